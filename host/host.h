@@ -1,0 +1,152 @@
+// The substitute host: loads the plug-in, answers its host functions by
+// name, owns every instance and host object, counts references in a ledger
+// and lets scripts written in C++ drive instances by property, method and
+// event name, as a script of the real host would.
+//
+// There is one host per process; Reset starts it afresh.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "module/plugin/abi.h"
+
+namespace host {
+
+// What the host offers the plug-in.
+struct Profile {
+  bool runtime = true;      // QORAinRuntime: built application (true) or design time
+  bool hasVersion = true;   // whether QORAGetKXVersion is offered at all
+  double version = 9.0;     // what QORAGetKXVersion reports
+  std::vector<std::string> missing;  // host functions the resolver answers with null
+};
+
+// Forgets every object, handler and registration and applies the profile.
+// A loaded module stays loaded; call LoadModule or StartModule again to
+// register its classes with the new host.
+void Reset(const Profile& profile = Profile());
+void* Resolve(const char* name);  // the resolver handed to the plug-in
+int ResolveCount(const std::string& name);  // how often the plug-in asked for name
+
+// Loads the module file (dlopen / LoadLibrary) and calls its entry point.
+bool LoadModule(const std::string& path);
+// The module file of this build, found next to the running executable.
+std::string ModulePath();
+// Calls a plug-in entry point linked into the test binary.
+void StartModule(PluginMainFunction pluginMain);
+int RegisteredInterfaceVersion();  // value given to RegisterPluginVersion, -1 if none
+
+// Registration as the host read it.
+struct MethodInfo {
+  void* function;
+  void* function2;
+  std::string declaration;
+  uint32_t flags;  // 0 for 12-byte rows
+};
+struct EventInfo {
+  std::string declaration;
+  uint32_t token;  // the token the host gave the row
+};
+struct ClassInfo {
+  std::string name;
+  bool isControl;
+  uint32_t dataSize;
+  uint32_t dataOffset;  // the offset the host wrote into the record
+  const ClassDefinitionRecord* classRecord;      // null for a control
+  const ControlDefinitionRecord* controlRecord;  // null for a class
+  int methodRowSize;  // 16 or 12, by the version the host reported
+  const void* methodTable;  // the table the record pointed to when registered
+  std::vector<PropertyEntry> properties;
+  std::vector<MethodInfo> methods;
+  std::vector<EventInfo> events;
+};
+const std::vector<ClassInfo>& Classes();  // in registration order
+const ClassInfo* FindClass(const std::string& name);
+
+// A script value: an integer, a Boolean or an object reference.
+struct Value {
+  enum Kind { Integer, Boolean, Object };
+  Kind kind = Integer;
+  int32_t i = 0;
+  HostObject o = nullptr;
+  Value() = default;
+  Value(int32_t v) : kind(Integer), i(v) {}
+  Value(HostObject v) : kind(Object), o(v) {}
+  Value(std::nullptr_t) : kind(Object), o(nullptr) {}
+  static Value Bool(bool v) {
+    Value r;
+    r.kind = Boolean;
+    r.i = v ? 1 : 0;
+    return r;
+  }
+  bool b() const { return i != 0; }
+};
+
+// Property and method access through the registered rows, by name.
+// An unknown name is a script error: it is recorded in the ledger.
+Value Get(HostObject instance, const std::string& property);
+void Set(HostObject instance, const std::string& property, Value value);
+Value Call(HostObject instance, const std::string& method, std::vector<Value> args = {});
+
+// Objects. Every New* call gives the caller one reference.
+HostObject NewInstance(const std::string& className);  // garbage-filled, then constructed
+void* InstanceData(HostObject instance);  // the block at the registered data offset
+void Lock(HostObject object);
+void Unlock(HostObject object);
+int RefCount(HostObject object);  // 0 once freed
+bool IsAlive(HostObject object);
+
+// Pictures hold 32-bit pixels, white when new; colours are 0xRRGGBB.
+HostObject NewPicture(int width, int height);
+void SetPicturePixel(HostObject picture, int x, int y, uint32_t rgb);
+uint32_t PicturePixel(HostObject picture, int x, int y);
+void FillPicture(HostObject picture, int x, int y, int width, int height, uint32_t rgb);
+
+// Windows hold a 32-bit framebuffer, black when new, and controls placed in
+// window coordinates. AddControl creates the instance and initialises it.
+HostObject NewWindow(int width, int height);
+HostObject AddControl(HostObject window, const std::string& className, int left, int top,
+                      int width, int height);
+void OpenWindow(HostObject window);   // the open callback of every control
+void CloseWindow(HostObject window);  // the close callback of every control; controls released
+void CloseControl(HostObject control);  // the close callback; the window drops the control
+void RedrawControl(HostObject control);  // the redraw callback with a graphics object
+void SetControlBounds(HostObject control, int left, int top, int width, int height);
+HostRect ControlBounds(HostObject control);
+uint32_t FramebufferPixel(HostObject window, int x, int y);
+int FramebufferWidth(HostObject window);
+int FramebufferHeight(HostObject window);
+
+// Graphics objects: fills that scripts make, and a log of the FillRect
+// method calls the plug-in made through QORALoadObjectMethod.
+void FillOnGraphics(HostObject graphics, int x, int y, int width, int height, uint32_t rgb);
+struct FillCall {
+  HostObject graphics;
+  int32_t x, y, width, height;
+  uint32_t colour;  // ForeColor at the call
+};
+const std::vector<FillCall>& FillLog();
+
+// Script event handlers on a control instance; an empty function removes it.
+void OnNextFrame(HostObject control, std::function<void()> handler);
+void OnPaintTile(HostObject control, std::function<void(HostObject graphics, int column, int row)> handler);
+void OnCollision(HostObject control, std::function<void(HostObject s1, HostObject s2)> handler);
+
+// Window messages: PostAction queues a message to the window whose dispatch
+// runs action; PostClose queues a close that closes the window's controls.
+// PumpMessages dispatches what is queued, as the host's own loop does.
+void PostAction(HostObject window, std::function<void()> action);
+void PostClose(HostObject window);
+void PumpMessages();
+
+// The ledger: every contract breach seen since Reset (unlock of a freed or
+// unknown object, unlock below zero, use of a freed object, instance data
+// written after free, corrupted instance headers, unknown names).
+std::vector<std::string> LedgerErrors();
+int LiveObjects();  // objects not yet freed
+// Objects still alive, described, for failure messages.
+std::vector<std::string> LiveObjectReport();
+
+}  // namespace host

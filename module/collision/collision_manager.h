@@ -1,0 +1,21 @@
+// Collision testing between the grouped sprites of one surface.
+#pragma once
+
+#include "module/classes/records.h"
+#include "module/engine/ptr_array.h"
+
+class CollisionManager {
+ public:
+  explicit CollisionManager(SpriteSurfaceData* owner);
+  virtual ~CollisionManager();
+  virtual void AddSprite(SpriteData* sprite);
+  virtual void RemoveSprite(SpriteData* sprite);
+  virtual void GroupChanged(SpriteData* sprite);
+  // Raises Collision(s1, s2) through handler for every touching pair.
+  virtual void Detect(void* handler);
+  bool SpritesTouch(SpriteData* a, SpriteData* b);
+
+  SpriteSurfaceData* const Owner;
+  PtrArray Members;
+  PtrArray Snapshot;
+};

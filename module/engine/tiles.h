@@ -1,0 +1,14 @@
+// The surface's buffers at the control's size, the tiled background and
+// scrolling by whole-tile shifts of the tile buffer.
+#pragma once
+
+#include "module/classes/records.h"
+
+void CheckSize(SpriteSurfaceData& surface);
+void RebuildBuffers(SpriteSurfaceData& surface);
+void FillTiles(SpriteSurfaceData& surface, int32_t x, int32_t y, int32_t w, int32_t h);
+void RepaintAllTiles(SpriteSurfaceData& surface);
+void RepaintTile(SpriteSurfaceData& surface, int32_t column, int32_t row);
+void ScrollView(SpriteSurfaceData& surface, int32_t dx, int32_t dy);
+// Releases the view, tile buffer, backdrop bitmap, target and dirty grid.
+void ReleaseBuffers(SpriteSurfaceData& surface);

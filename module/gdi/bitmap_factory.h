@@ -1,0 +1,24 @@
+// Makes bitmaps and screen targets and copies between them. It holds no
+// state, so every operation works whether or not a surface has a factory.
+#pragma once
+
+#include <cstdint>
+
+#include "module/gdi/offscreen_bitmap.h"
+#include "module/gdi/screen_target.h"
+
+class BitmapFactory {
+ public:
+  static DibBitmap* NewBitmapFromPicture(HostObject picture, int16_t depth, bool withMask);
+  static DibBitmap* NewBlankBitmap(int16_t width, int16_t height, int16_t depth);
+  // Transparent where the source has a mask; null bitmaps copy nothing.
+  static void CopyMasked(DibBitmap* source, int32_t sx, int32_t sy, int32_t w, int32_t h,
+                         DibBitmap* destination, int32_t dx, int32_t dy);
+  // Fills the rectangle at (dx, dy) with the source repeated without end,
+  // source pixel (sx mod width, sy mod height) landing on (dx, dy).
+  static void FillTiled(DibBitmap* source, int16_t sx, int16_t sy, int16_t w, int16_t h,
+                        DibBitmap* destination, int16_t dx, int16_t dy);
+  static ScreenTarget* NewScreenTarget(HostObject control);
+  static void CopyToScreen(DibBitmap* source, int32_t sx, int32_t sy, int32_t w, int32_t h,
+                           ScreenTarget* target, int32_t dx, int32_t dy);
+};

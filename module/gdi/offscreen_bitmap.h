@@ -1,0 +1,50 @@
+// Offscreen pixel buffers: device-independent bitmaps with an optional
+// white-keyed transparency mask, worked on only through GDI.
+#pragma once
+
+#include <cstdint>
+
+#include "module/plugin/abi.h"
+#include "platform/win32_api.h"
+
+class OffscreenBitmap {
+ public:
+  OffscreenBitmap(int32_t width, int32_t height, int32_t depth)
+      : Width(width), Height(height), Depth(depth) {}
+  virtual ~OffscreenBitmap() = default;
+  virtual void PaintTileByScript(void* handler, HostObject context, int32_t a, int32_t b, int16_t x,
+                                 int16_t y) = 0;
+  virtual void ScrollContents(int16_t dx, int16_t dy) = 0;
+  virtual bool IsOpaqueAt(int16_t x, int16_t y) = 0;
+
+  const int32_t Width;
+  const int32_t Height;
+  const int32_t Depth;
+};
+
+class DibBitmap : public OffscreenBitmap {
+ public:
+  DibBitmap(int32_t width, int32_t height, int32_t depth, bool hasMask);
+  ~DibBitmap() override;
+  void PaintTileByScript(void* handler, HostObject context, int32_t a, int32_t b, int16_t x,
+                         int16_t y) override;
+  void ScrollContents(int16_t dx, int16_t dy) override;
+  bool IsOpaqueAt(int16_t x, int16_t y) override;
+
+  HBITMAP Pixels = nullptr;
+  uint8_t HasMask;
+  HBITMAP Mask = nullptr;
+};
+
+// Device-independent bitmap of the given size; 8, 16, 24 and 32 bits are
+// served (8 with the 6 x 6 x 6 colour cube), anything else gives null.
+HBITMAP CreateDib(int32_t width, int32_t height, int32_t depth);
+
+// Copies with a raster operation between two platform bitmaps, through two
+// memory device contexts made and deleted here.
+void BlitBitmaps(HBITMAP source, int32_t sx, int32_t sy, int32_t w, int32_t h, HBITMAP destination,
+                 int32_t dx, int32_t dy, DWORD rop);
+
+// The module-wide 64 x 64 picture through which scripts paint tiles.
+extern HostObject sTilePic;
+extern int32_t TilePicDepth;

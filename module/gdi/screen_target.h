@@ -1,0 +1,25 @@
+// Where finished pixels leave the module: the control's graphics object and
+// the control's place in it, fixed when the target is made.
+#pragma once
+
+#include <cstdint>
+
+#include "module/plugin/abi.h"
+
+class DrawTarget {
+ public:
+  virtual ~DrawTarget() = default;
+};
+
+class ScreenTarget : public DrawTarget {
+ public:
+  ScreenTarget(int32_t left, int32_t top, int32_t width, int32_t height, HostObject graphics)
+      : Left(left), Top(top), Width(width), Height(height), Graphics(graphics) {}
+  ~ScreenTarget() override;
+
+  const int32_t Left;
+  const int32_t Top;
+  const int32_t Width;
+  const int32_t Height;
+  const HostObject Graphics;  // one reference held
+};

@@ -1,0 +1,40 @@
+// What tests control and observe in the software stand-in, which Windows
+// does not offer: the clock, the mouse buttons, the debugger output, live
+// object counts and fault injection. Only on the native target.
+#pragma once
+
+#ifndef _WIN32
+#include "platform/win32_api.h"
+
+#include <string>
+
+// Puts clock, key and mouse state, message queue, debugger output and faults
+// back to their starting state. Live objects are kept and stay counted.
+STAND_IN_API void StandInReset();
+
+// GetTickCount returns the current value, then adds the step (0 by default).
+STAND_IN_API void StandInSetTickCount(DWORD ticks);
+STAND_IN_API void StandInSetTickStep(DWORD step);
+
+// The state GetAsyncKeyState reports for a virtual key (mouse buttons included).
+STAND_IN_API void StandInSetAsyncKey(int virtualKey, bool down);
+
+// Everything written with OutputDebugStringA since the last clear.
+STAND_IN_API std::string StandInDebugOutput();
+STAND_IN_API void StandInClearDebugOutput();
+
+// Live memory device contexts and GDI objects (bitmaps, brushes); stock
+// objects such as a context's default bitmap are not counted.
+STAND_IN_API int StandInLiveDCs();
+STAND_IN_API int StandInLiveGdiObjects();
+
+enum StandInFault {
+  FaultCreateCompatibleDC,
+  FaultCreateDIBSection,
+  FaultCreateBitmap,
+  FaultGetKeyboardState,
+};
+// Makes the n-th call from now (1 = the next one) of that kind fail; 0 disarms.
+STAND_IN_API void StandInFailNth(StandInFault kind, int n);
+
+#endif
