@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds both targets and runs every test of both.
+# Both builds come first: the native suite also compares its results with
+# those of the win32 binaries under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 
 jobs=$(nproc)
 cmake --preset native >/dev/null
-cmake --build --preset native -j "$jobs"
-ctest --preset native -j "$jobs"
-
 cmake --preset win32 >/dev/null
+cmake --build --preset native -j "$jobs"
 cmake --build --preset win32 -j "$jobs"
+
 export WINEDEBUG=-all
 wineboot -i >/dev/null 2>&1 || true
-wineserver -p  # keep one server for the whole run
-trap 'wineserver -k || true' EXIT
+wineserver -p  # one server for the whole run: Wine starts slowly
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+
+ctest --preset native -j "$jobs"
 ctest --preset win32 -j "$jobs"
