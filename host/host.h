@@ -4,6 +4,12 @@
 // event name, as a script of the real host would.
 //
 // There is one host per process; Reset starts it afresh.
+//
+// Host functions and script calls check every object they are given: null
+// (where an object is required), unknown, freed, of the wrong kind, or made
+// before the last Reset. Each such use is recorded in the ledger and has no
+// effect; nothing crashes. QORALockObject, QORAUnlockObject and
+// QORAGraphicsDC accept null (the last answers null).
 #pragma once
 
 #include <cstdint>
@@ -17,17 +23,19 @@ namespace host {
 
 // What the host offers the plug-in.
 struct Profile {
-  bool runtime = true;      // QORAinRuntime: built application (true) or design time
-  bool hasVersion = true;   // whether QORAGetKXVersion is offered at all
-  double version = 9.0;     // what QORAGetKXVersion reports
+  bool runtime = true;               // QORAinRuntime: built application (true) or design time
+  bool hasVersion = true;            // whether QORAGetKXVersion is offered at all
+  double version = 9.0;              // what QORAGetKXVersion reports
   std::vector<std::string> missing;  // host functions the resolver answers with null
 };
 
 // Forgets every object, handler and registration and applies the profile.
 // A loaded module stays loaded; call LoadModule or StartModule again to
-// register its classes with the new host.
+// register its classes with the new host. Objects of the old host release
+// their GDI resources but keep their memory, so that a reference the module
+// kept across Reset is reported as such, not mistaken for a new object.
 void Reset(const Profile& profile = Profile());
-void* Resolve(const char* name);  // the resolver handed to the plug-in
+void* Resolve(const char* name);            // the resolver handed to the plug-in
 int ResolveCount(const std::string& name);  // how often the plug-in asked for name
 
 // Loads the module file (dlopen / LoadLibrary) and calls its entry point.
@@ -37,6 +45,13 @@ std::string ModulePath();
 // Calls a plug-in entry point linked into the test binary.
 void StartModule(PluginMainFunction pluginMain);
 int RegisteredInterfaceVersion();  // value given to RegisterPluginVersion, -1 if none
+
+// Registration writes the data offset (the size of the host's header in
+// front of the instance data) into each record and a distinct non-zero token
+// into each event row. Method rows are read as 12-byte rows when the version
+// the plug-in was told is below 5.9 (0.0 when QORAGetKXVersion is withheld),
+// else as 16-byte rows. Registering a name twice is a ledger error; the
+// second record replaces the first.
 
 // Registration as the host read it.
 struct MethodInfo {
@@ -53,11 +68,11 @@ struct ClassInfo {
   std::string name;
   bool isControl;
   uint32_t dataSize;
-  uint32_t dataOffset;  // the offset the host wrote into the record
+  uint32_t dataOffset;                           // the offset the host wrote into the record
   const ClassDefinitionRecord* classRecord;      // null for a control
   const ControlDefinitionRecord* controlRecord;  // null for a class
-  int methodRowSize;  // 16 or 12, by the version the host reported
-  const void* methodTable;  // the table the record pointed to when registered
+  int methodRowSize;                             // 16 or 12, by the version the host reported
+  const void* methodTable;                       // the table the record pointed to when registered
   std::vector<PropertyEntry> properties;
   std::vector<MethodInfo> methods;
   std::vector<EventInfo> events;
@@ -84,21 +99,34 @@ struct Value {
   bool b() const { return i != 0; }
 };
 
-// Property and method access through the registered rows, by name.
-// An unknown name is a script error: it is recorded in the ledger.
+// Property and method access through the registered rows, by name (any case).
+// An unknown name, a value of the wrong kind or a wrong argument count is a
+// script error: it is recorded in the ledger and nothing is called.
+// Direct rows: the host reads or writes the field itself; a direct Picture
+// field holds the host's reference (the new value is locked, the old one
+// unlocked); a direct Boolean byte that reads neither 0 nor 1 is a ledger
+// error. Accessor rows: the accessor is called by the row's type; an object
+// from a Picture getter is returned without a reference for the caller.
+// Call parses "Name(a as T, ...) as R" (T, R: Integer, Boolean, Picture,
+// Sprite, Graphics; up to four parameters). An object result (NewSprite)
+// carries one reference that belongs to the caller.
 Value Get(HostObject instance, const std::string& property);
 void Set(HostObject instance, const std::string& property, Value value);
 Value Call(HostObject instance, const std::string& method, std::vector<Value> args = {});
 
-// Objects. Every New* call gives the caller one reference.
+// Objects. Every New* call gives the caller one reference. Instance data is
+// filled with 0xA5 bytes before the constructor or initialise callback runs,
+// and with 0xDD when the instance is freed (after its destructor, if any).
+// Freed objects stay in quarantine: their memory is never reused.
 HostObject NewInstance(const std::string& className);  // garbage-filled, then constructed
-void* InstanceData(HostObject instance);  // the block at the registered data offset
+void* InstanceData(HostObject instance);               // the block at the registered data offset
 void Lock(HostObject object);
 void Unlock(HostObject object);
 int RefCount(HostObject object);  // 0 once freed
 bool IsAlive(HostObject object);
 
-// Pictures hold 32-bit pixels, white when new; colours are 0xRRGGBB.
+// Pictures hold 32-bit pixels, white when new; colours are 0xRRGGBB. Pixels
+// outside a picture or framebuffer read 0 and are not written.
 HostObject NewPicture(int width, int height);
 void SetPicturePixel(HostObject picture, int x, int y, uint32_t rgb);
 uint32_t PicturePixel(HostObject picture, int x, int y);
@@ -106,12 +134,19 @@ void FillPicture(HostObject picture, int x, int y, int width, int height, uint32
 
 // Windows hold a 32-bit framebuffer, black when new, and controls placed in
 // window coordinates. AddControl creates the instance and initialises it.
+// The window holds the control's only reference: AddControl gives the caller
+// none, and the control is freed when the window drops it (CloseWindow,
+// CloseControl, or the window's own end) unless the script locked it.
+// Graphics objects hold a reference on the picture or window they draw
+// into; those of a control (QORAGetControlGraphics, RedrawControl) draw into
+// the window's framebuffer in window coordinates, as GetControlBounds gives
+// them. A closed control has no graphics (null).
 HostObject NewWindow(int width, int height);
-HostObject AddControl(HostObject window, const std::string& className, int left, int top,
-                      int width, int height);
-void OpenWindow(HostObject window);   // the open callback of every control
-void CloseWindow(HostObject window);  // the close callback of every control; controls released
-void CloseControl(HostObject control);  // the close callback; the window drops the control
+HostObject AddControl(HostObject window, const std::string& className, int left, int top, int width,
+                      int height);
+void OpenWindow(HostObject window);      // the open callback of every control
+void CloseWindow(HostObject window);     // the close callback of every control; controls released
+void CloseControl(HostObject control);   // the close callback; the window drops the control
 void RedrawControl(HostObject control);  // the redraw callback with a graphics object
 void SetControlBounds(HostObject control, int left, int top, int width, int height);
 HostRect ControlBounds(HostObject control);
@@ -131,7 +166,8 @@ const std::vector<FillCall>& FillLog();
 
 // Script event handlers on a control instance; an empty function removes it.
 void OnNextFrame(HostObject control, std::function<void()> handler);
-void OnPaintTile(HostObject control, std::function<void(HostObject graphics, int column, int row)> handler);
+void OnPaintTile(HostObject control,
+                 std::function<void(HostObject graphics, int column, int row)> handler);
 void OnCollision(HostObject control, std::function<void(HostObject s1, HostObject s2)> handler);
 
 // Window messages: PostAction queues a message to the window whose dispatch

@@ -19,6 +19,11 @@ STAND_IN_API void StandInSetTickStep(DWORD step);
 // The state GetAsyncKeyState reports for a virtual key (mouse buttons included).
 STAND_IN_API void StandInSetAsyncKey(int virtualKey, bool down);
 
+// A key going down or up as input: GetAsyncKeyState sees it at once, the
+// thread's queue gets WM_KEYDOWN or WM_KEYUP (for no window), and
+// GetKeyboardState sees the change once PeekMessageA has removed that message.
+STAND_IN_API void StandInKeyInput(int virtualKey, bool down);
+
 // Everything written with OutputDebugStringA since the last clear.
 STAND_IN_API std::string StandInDebugOutput();
 STAND_IN_API void StandInClearDebugOutput();

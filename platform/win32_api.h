@@ -75,10 +75,16 @@ typedef void* HCURSOR;
 #define VK_RBUTTON 0x02
 
 #define WM_NULL 0x0000u
+#define WM_CREATE 0x0001u
+#define WM_DESTROY 0x0002u
 #define WM_PAINT 0x000Fu
 #define WM_CLOSE 0x0010u
+#define WM_NCCREATE 0x0081u
+#define WM_NCDESTROY 0x0082u
 #define WM_KEYDOWN 0x0100u
 #define WM_KEYUP 0x0101u
+#define WM_SYSKEYDOWN 0x0104u
+#define WM_SYSKEYUP 0x0105u
 #define WM_TIMER 0x0113u
 #define WM_LBUTTONDOWN 0x0201u
 #define WM_USER 0x0400u
@@ -130,6 +136,21 @@ struct MSG {
   LPARAM lParam;
   DWORD time;
   POINT pt;
+};
+
+struct CREATESTRUCTA {
+  LPVOID lpCreateParams;
+  HINSTANCE hInstance;
+  HMENU hMenu;
+  HWND hwndParent;
+  int cy;
+  int cx;
+  int y;
+  int x;
+  LONG style;
+  LPCSTR lpszName;
+  LPCSTR lpszClass;
+  DWORD dwExStyle;
 };
 
 typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);

@@ -18,4 +18,13 @@ class CollisionManager {
   SpriteSurfaceData* const Owner;
   PtrArray Members;
   PtrArray Snapshot;
+
+  // The detections now on the stack, innermost first. A handler may close
+  // the surface and so destroy the manager; the destructor tells each of
+  // them through its own stack record.
+  struct Detection {
+    bool ManagerGone;
+    Detection* Outer;
+  };
+  Detection* Running = nullptr;
 };

@@ -11,9 +11,11 @@ struct PtrArray {
   uint32_t Capacity;
 };
 
-void Append(PtrArray& array, void* item);
+// False when no memory could be had; the array is then unchanged.
+bool Append(PtrArray& array, void* item);
 // Index of the last element equal to item, or -1.
 int32_t IndexOf(const PtrArray& array, const void* item);
 void RemoveAt(PtrArray& array, uint32_t index);
-void SetCapacity(PtrArray& array, uint32_t capacity);
+// False when no memory could be had; the old storage is then kept.
+bool SetCapacity(PtrArray& array, uint32_t capacity);
 void FreeStorage(PtrArray& array);

@@ -37,12 +37,14 @@ class DibBitmap : public OffscreenBitmap {
 };
 
 // Device-independent bitmap of the given size; 8, 16, 24 and 32 bits are
-// served (8 with the 6 x 6 x 6 colour cube), anything else gives null.
+// served (8 with the 6 x 6 x 6 colour cube). Any other depth, and a width
+// or height of 0 or less, gives null.
 HBITMAP CreateDib(int32_t width, int32_t height, int32_t depth);
 
 // Copies with a raster operation between two platform bitmaps, through two
-// memory device contexts made and deleted here.
-void BlitBitmaps(HBITMAP source, int32_t sx, int32_t sy, int32_t w, int32_t h, HBITMAP destination,
+// memory device contexts made and deleted here. False when nothing could be
+// copied (a null bitmap, a context that could not be made).
+bool BlitBitmaps(HBITMAP source, int32_t sx, int32_t sy, int32_t w, int32_t h, HBITMAP destination,
                  int32_t dx, int32_t dy, DWORD rop);
 
 // The module-wide 64 x 64 picture through which scripts paint tiles.

@@ -4,41 +4,47 @@ namespace {
 
 HostFunctionResolver sResolver = nullptr;
 
-// One slot per host function; a null answer leaves the slot empty so that
-// the next call asks again.
 template <typename Fn>
 Fn Bind(Fn& slot, const char* name) {
   if (!slot && sResolver) slot = reinterpret_cast<Fn>(sResolver(name));
   return slot;
 }
 
-#define HOST_SLOT(name) name##Fn s##name = nullptr
-HOST_SLOT(PluginRegisterClass);
-HOST_SLOT(PluginRegisterControl);
-HOST_SLOT(QORAGetKXVersion);
-HOST_SLOT(QORAinRuntime);
-HOST_SLOT(QORALockObject);
-HOST_SLOT(QORAUnlockObject);
-HOST_SLOT(lockPictureDescription);
-HOST_SLOT(unlockPictureDescription);
-HOST_SLOT(drawPicturePrimitive);
-HOST_SLOT(GetEventInstance);
-HOST_SLOT(GetControlBounds);
-HOST_SLOT(QORAGetControlGraphics);
-HOST_SLOT(QORAGraphicsDC);
-HOST_SLOT(PluginNewInstance);
-HOST_SLOT(ctlPosSetter);
-HOST_SLOT(pluginPictureGraphicsGetter);
-HOST_SLOT(newPicture);
-HOST_SLOT(QORALoadObjectMethod);
-HOST_SLOT(QORASetPropValueInt);
-#undef HOST_SLOT
+// One slot per host function; a null answer leaves the slot empty so that
+// the next call asks again.
+struct Slots {
+  PluginRegisterClassFn PluginRegisterClass;
+  PluginRegisterControlFn PluginRegisterControl;
+  QORAGetKXVersionFn QORAGetKXVersion;
+  QORAinRuntimeFn QORAinRuntime;
+  QORALockObjectFn QORALockObject;
+  QORAUnlockObjectFn QORAUnlockObject;
+  lockPictureDescriptionFn lockPictureDescription;
+  unlockPictureDescriptionFn unlockPictureDescription;
+  drawPicturePrimitiveFn drawPicturePrimitive;
+  GetEventInstanceFn GetEventInstance;
+  GetControlBoundsFn GetControlBounds;
+  QORAGetControlGraphicsFn QORAGetControlGraphics;
+  QORAGraphicsDCFn QORAGraphicsDC;
+  PluginNewInstanceFn PluginNewInstance;
+  ctlPosSetterFn ctlPosSetter;
+  pluginPictureGraphicsGetterFn pluginPictureGraphicsGetter;
+  newPictureFn newPicture;
+  QORALoadObjectMethodFn QORALoadObjectMethod;
+  QORASetPropValueIntFn QORASetPropValueInt;
+};
+Slots sSlots;
 
 }  // namespace
 
-#define BOUND(name) Bind(s##name, #name)
+#define BOUND(name) Bind(sSlots.name, #name)
 
-void SetHostResolver(HostFunctionResolver resolver) { sResolver = resolver; }
+// A new resolver forgets every binding: a host started afresh in the same
+// process may offer other functions than the last one.
+void SetHostResolver(HostFunctionResolver resolver) {
+  sResolver = resolver;
+  sSlots = Slots();
+}
 HostFunctionResolver HostResolver() { return sResolver; }
 
 bool HasPluginRegisterClass() { return BOUND(PluginRegisterClass) != nullptr; }

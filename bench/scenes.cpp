@@ -1,0 +1,368 @@
+// The benchmark scenes S1-S4, the same as the peer engines draw them, played
+// through the plug-in file as a script of the host plays it: sprites made
+// with NewSprite, moved through their X and Y properties in NextFrame,
+// frames run by Run with FrameSpeed 0, collisions counted in Collision.
+//
+//   kx_scenes [--check] [--scene NAME]... [--variant NAME]... [--blocks B]
+//             [--frames F] [--warmup W]
+//
+// --check prints the reference lines of the peers (CRC-32 of the view as R,
+// G, B bytes; colliding pairs); otherwise every timed block prints
+//   RESULT impl=kxsprite scene=S2-100 variant=run block=0 n=500 us=12.3
+// with us the microseconds per frame (S4: per detection).
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace {
+
+using host::Call;
+using host::Set;
+
+constexpr int kWidth = 640, kHeight = 480;
+constexpr int kTile = 64, kSprite = 32;
+constexpr int kMaxX = kWidth - kSprite, kMaxY = kHeight - kSprite;
+constexpr int kScrollX = 3, kScrollY = 2;
+constexpr int kVelocities[6] = {-3, -2, -1, 1, 2, 3};
+constexpr uint32_t kColours[4] = {0xFF0000, 0x00C000, 0x0000FF, 0xFFC000};
+
+enum SceneKind { Still, Movers, Scrolling, Colliding };
+
+struct Record {
+  int x, y, vx, vy;
+};
+
+struct Scene {
+  SceneKind kind = Still;
+  HostObject window = nullptr, surface = nullptr;
+  std::vector<HostObject> pictures;  // the tile, then one sprite picture per group
+  std::vector<HostObject> sprites;
+  std::vector<Record> records;
+  int framesLeft = 0;  // steps that NextFrame still has to make in this Run
+  long pairs = 0;      // Collision events of the latest frame
+};
+
+// The scenes' generator: x' = (1103515245 x + 12345) mod 2^31.
+std::vector<Record> MakeRecords(int n) {
+  uint32_t state = 12345;
+  auto rnd = [&state](int m) {
+    state = static_cast<uint32_t>((1103515245ull * state + 12345ull) & 0x7FFFFFFFull);
+    return static_cast<int>((state >> 16) % static_cast<uint32_t>(m));
+  };
+  std::vector<Record> records(n);
+  for (Record& r : records) {
+    r.x = rnd(kMaxX + 1);
+    r.y = rnd(kMaxY + 1);
+    r.vx = kVelocities[rnd(6)];
+    r.vy = kVelocities[rnd(6)];
+  }
+  return records;
+}
+
+void StepRecord(Record& r) {
+  r.x += r.vx;
+  if (r.x < 0) r.x = -r.x, r.vx = -r.vx;
+  if (r.x > kMaxX) r.x = 2 * kMaxX - r.x, r.vx = -r.vx;
+  r.y += r.vy;
+  if (r.y < 0) r.y = -r.y, r.vy = -r.vy;
+  if (r.y > kMaxY) r.y = 2 * kMaxY - r.y, r.vy = -r.vy;
+}
+
+HostObject MakeTile() {
+  HostObject tile = host::NewPicture(kTile, kTile);
+  for (int y = 0; y < kTile; y++)
+    for (int x = 0; x < kTile; x++) {
+      uint32_t rgb = x == 0 || y == 0
+                         ? 0x202020u
+                         : static_cast<uint32_t>(4 * x) << 16 | (4 * y) << 8 | (255 - 2 * (x + y));
+      host::SetPicturePixel(tile, x, y, rgb);
+    }
+  return tile;
+}
+
+HostObject MakeSpritePicture(int group) {
+  HostObject picture = host::NewPicture(kSprite, kSprite);  // white: transparent
+  for (int y = 0; y < kSprite; y++)
+    for (int x = 0; x < kSprite; x++)
+      if ((2 * x - 31) * (2 * x - 31) + (2 * y - 31) * (2 * y - 31) <= 1024)
+        host::SetPicturePixel(picture, x, y, kColours[group]);
+  return picture;
+}
+
+void Step(Scene& scene) {
+  if (scene.kind == Movers) {
+    for (size_t i = 0; i < scene.records.size(); i++) {
+      Record& r = scene.records[i];
+      StepRecord(r);
+      Set(scene.sprites[i], "X", r.x);
+      Set(scene.sprites[i], "Y", r.y);
+    }
+  } else if (scene.kind == Scrolling) {
+    // Sprites keep view coordinates while the world moves under them.
+    Call(scene.surface, "Scroll", {kScrollX, kScrollY});
+    for (size_t i = 0; i < scene.records.size(); i++) {
+      Record& r = scene.records[i];
+      StepRecord(r);
+      Set(scene.sprites[i], "ScreenX", r.x);
+      Set(scene.sprites[i], "ScreenY", r.y);
+    }
+  }
+}
+
+void NextFrame(Scene& scene) {
+  scene.pairs = 0;
+  if (scene.framesLeft <= 0) return;
+  Step(scene);
+  if (--scene.framesLeft == 0) Call(scene.surface, "Stop");
+}
+
+// Builds the scene and draws frame 0, the sprites at their first places.
+void SetUp(Scene& scene, SceneKind kind, int sprites) {
+  scene.kind = kind;
+  scene.window = host::NewWindow(kWidth, kHeight);
+  scene.surface = host::AddControl(scene.window, "SpriteSurface", 0, 0, kWidth, kHeight);
+  Set(scene.surface, "Depth", 32);
+  Set(scene.surface, "FrameSpeed", 0);
+  Set(scene.surface, "ClickToStop", host::Value::Bool(false));
+  scene.pictures.push_back(MakeTile());
+  for (int g = 0; g < 4; g++) scene.pictures.push_back(MakeSpritePicture(g));
+  Set(scene.surface, "Backdrop", scene.pictures[0]);
+  host::OnNextFrame(scene.surface, [&scene] { NextFrame(scene); });
+  if (kind == Colliding)
+    host::OnCollision(scene.surface, [&scene](HostObject, HostObject) { scene.pairs++; });
+  host::OpenWindow(scene.window);
+  scene.records = MakeRecords(sprites);
+  for (int i = 0; i < sprites; i++) {
+    const Record& r = scene.records[i];
+    HostObject s = Call(scene.surface, "NewSprite", {scene.pictures[1 + i % 4], r.x, r.y}).o;
+    // Group 0 takes no part in collisions, so group g of the scenes is g + 1.
+    if (kind == Colliding) Set(s, "Group", 1 + i % 4);
+    scene.sprites.push_back(s);
+  }
+  scene.framesLeft = 0;
+  Call(scene.surface, "Update");
+}
+
+void RunFrames(Scene& scene, int frames) {
+  if (frames <= 0) return;
+  scene.framesLeft = frames;
+  Call(scene.surface, "Run");
+}
+
+void TearDown(Scene& scene) {
+  host::CloseWindow(scene.window);
+  for (HostObject s : scene.sprites) host::Unlock(s);
+  for (HostObject p : scene.pictures) host::Unlock(p);
+  host::Unlock(scene.window);
+  scene = Scene();
+}
+
+// CRC-32 as zlib computes it.
+uint32_t Crc32(const std::vector<uint8_t>& bytes) {
+  static uint32_t table[256];
+  if (!table[1])
+    for (uint32_t i = 0; i < 256; i++) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      table[i] = c;
+    }
+  uint32_t c = 0xFFFFFFFFu;
+  for (uint8_t b : bytes) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+std::vector<uint8_t> ViewBytes(const Scene& scene, int width = kWidth, int height = kHeight) {
+  std::vector<uint8_t> bytes;
+  bytes.reserve(static_cast<size_t>(width) * height * 3);
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++) {
+      uint32_t rgb = host::FramebufferPixel(scene.window, x, y);
+      bytes.push_back(rgb >> 16 & 255);
+      bytes.push_back(rgb >> 8 & 255);
+      bytes.push_back(rgb & 255);
+    }
+  return bytes;
+}
+
+uint32_t ViewCrc(const Scene& scene) { return Crc32(ViewBytes(scene)); }
+
+void Check() {
+  Scene scene;
+  SetUp(scene, Still, 0);
+  std::vector<uint8_t> background = ViewBytes(scene);
+  uint32_t tileCrc = Crc32(ViewBytes(scene, kTile, kTile));
+  uint32_t bgCrc = Crc32(background);
+  TearDown(scene);
+
+  // The opaque pixels of a sprite: those that differ from the background
+  // under it (no tile colour equals a sprite colour).
+  SetUp(scene, Still, 1);
+  std::vector<uint8_t> one = ViewBytes(scene);
+  const Record first = scene.records[0];
+  TearDown(scene);
+  int maskPixels = 0;
+  for (int y = first.y; y < first.y + kSprite; y++)
+    for (int x = first.x; x < first.x + kSprite; x++) {
+      size_t at = (static_cast<size_t>(y) * kWidth + x) * 3;
+      maskPixels += std::memcmp(&one[at], &background[at], 3) != 0;
+    }
+
+  std::printf("mask_pixels=%d\n", maskPixels);
+  std::printf("tile_crc=%08x\n", tileCrc);
+  std::printf("bg_crc=%08x\n", bgCrc);
+  std::vector<Record> records = MakeRecords(4);
+  std::printf("first_records=");
+  for (int i = 0; i < 4; i++)
+    std::printf("%s(%d,%d,%d,%d)", i ? " " : "", records[i].x, records[i].y, records[i].vx,
+                records[i].vy);
+  std::printf("\n");
+
+  SetUp(scene, Still, 200);
+  uint32_t f0 = ViewCrc(scene);
+  RunFrames(scene, 100);
+  std::printf("S1 f0=%08x f100=%08x\n", f0, ViewCrc(scene));
+  TearDown(scene);
+
+  for (int n : {10, 100, 1000}) {
+    SetUp(scene, Movers, n);
+    f0 = ViewCrc(scene);
+    RunFrames(scene, 100);
+    std::printf("S2-%d f0=%08x f100=%08x\n", n, f0, ViewCrc(scene));
+    TearDown(scene);
+  }
+
+  SetUp(scene, Scrolling, 100);
+  RunFrames(scene, 1);
+  uint32_t f1 = ViewCrc(scene);
+  RunFrames(scene, 99);
+  std::printf("S3 f1=%08x f100=%08x\n", f1, ViewCrc(scene));
+  TearDown(scene);
+
+  for (int n : {50, 200, 1000}) {
+    SetUp(scene, Colliding, n);
+    long pairs0 = scene.pairs;
+    for (int k = 0; k < 100; k++)
+      for (Record& r : scene.records) StepRecord(r);
+    for (int i = 0; i < n; i++) {
+      Set(scene.sprites[i], "X", scene.records[i].x);
+      Set(scene.sprites[i], "Y", scene.records[i].y);
+    }
+    Call(scene.surface, "Update");
+    std::printf("S4-%d pairs_f0=%ld pairs_f100=%ld\n", n, pairs0, scene.pairs);
+    TearDown(scene);
+  }
+}
+
+double NowNs() {
+  return std::chrono::duration<double, std::nano>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void Emit(const std::string& scene, const char* variant, int block, int n, double ns,
+          const std::string& extra) {
+  std::printf("RESULT impl=kxsprite scene=%s variant=%s block=%d n=%d us=%.4f%s%s\n", scene.c_str(),
+              variant, block, n, ns / 1000.0 / n, extra.empty() ? "" : " ", extra.c_str());
+  std::fflush(stdout);
+}
+
+struct Filters {
+  std::vector<std::string> variants;
+  bool Wants(const char* variant) const {
+    if (variants.empty()) return true;
+    for (const std::string& v : variants)
+      if (v == variant) return true;
+    return false;
+  }
+};
+
+bool Bench(const std::string& name, const Filters& filters, int blocks, int frames, int warmup) {
+  Scene scene;
+  if (name == "S1" || name == "S3" || name.rfind("S2-", 0) == 0) {
+    const char* variant = name == "S3" ? "scroll" : "run";
+    if (!filters.Wants(variant)) return true;
+    if (name == "S1")
+      SetUp(scene, Still, 200);
+    else if (name == "S3")
+      SetUp(scene, Scrolling, 100);
+    else
+      SetUp(scene, Movers, std::atoi(name.c_str() + 3));
+    RunFrames(scene, warmup);
+    for (int b = 0; b < blocks; b++) {
+      double t = NowNs();
+      RunFrames(scene, frames);
+      Emit(name, variant, b, frames, NowNs() - t, "");
+    }
+  } else if (name.rfind("S4-", 0) == 0) {
+    if (!filters.Wants("detect")) return true;
+    int n = std::atoi(name.c_str() + 3);
+    // Detections per block: the peers' C counts over ten, as each of ours
+    // tests pixels through a device context per pixel.
+    int reps = n <= 50 ? 2000 : n <= 200 ? 200 : 20;
+    SetUp(scene, Colliding, n);
+    long pairs = scene.pairs;
+    for (int b = 0; b < blocks; b++) {
+      double t = NowNs();
+      RunFrames(scene, reps);
+      Emit(name, "detect", b, reps, NowNs() - t, "pairs=" + std::to_string(pairs));
+    }
+  } else {
+    std::fprintf(stderr, "unknown scene %s\n", name.c_str());
+    return false;
+  }
+  TearDown(scene);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool check = false;
+  int blocks = 5, frames = 500, warmup = 50;
+  std::vector<std::string> scenes;
+  Filters filters;
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    bool hasValue = i + 1 < argc;
+    if (a == "--check")
+      check = true;
+    else if (a == "--scene" && hasValue)
+      scenes.push_back(argv[++i]);
+    else if (a == "--variant" && hasValue)
+      filters.variants.push_back(argv[++i]);
+    else if (a == "--blocks" && hasValue)
+      blocks = std::atoi(argv[++i]);
+    else if (a == "--frames" && hasValue)
+      frames = std::atoi(argv[++i]);
+    else if (a == "--warmup" && hasValue)
+      warmup = std::atoi(argv[++i]);
+    else {
+      std::fprintf(stderr, "bad argument %s\n", argv[i]);
+      return 2;
+    }
+  }
+  host::Reset();
+  if (!host::LoadModule(host::ModulePath())) {
+    std::fprintf(stderr, "cannot load %s\n", host::ModulePath().c_str());
+    return 1;
+  }
+  if (check) {
+    Check();
+  } else {
+    std::printf("INFO impl=kxsprite view=%dx%d depth=32 frame_speed=0\n", kWidth, kHeight);
+    if (scenes.empty())
+      scenes = {"S1", "S2-10", "S2-100", "S2-1000", "S3", "S4-50", "S4-200", "S4-1000"};
+    for (const std::string& name : scenes)
+      if (!Bench(name, filters, blocks, frames, warmup)) return 2;
+  }
+  for (const std::string& breach : host::LedgerErrors()) {
+    std::fprintf(stderr, "host ledger: %s\n", breach.c_str());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,121 @@
+// What the parts of the substitute host share with each other and not with
+// scripts: object records, the ledger, the registered classes and the host
+// functions the resolver hands out.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace host {
+
+// The host header in front of every instance's data; its size is the data
+// offset written into each definition record.
+const uint32_t kHeaderSize = 32;
+
+enum ObjectKind { KindInstance, KindPicture, KindGraphics, KindWindow };
+
+// A 32-bit top-down DIB section kept selected in its own memory DC.
+struct Pixels {
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ previous = nullptr;
+  HDC dc = nullptr;
+  uint32_t* bits = nullptr;
+  int width = 0;
+  int height = 0;
+};
+
+// The host's record of one object. The plug-in sees only `block`: the
+// header, the instance data and a guard after it. Records and blocks are
+// never released, so that a stale reference is recognised, never reused.
+struct Object {
+  int id = 0;
+  int session = 0;
+  ObjectKind kind = KindInstance;
+  int refs = 1;
+  bool freeing = false;  // its destructor is running
+  bool freed = false;
+  std::unique_ptr<uint8_t[]> block;
+  std::string label;  // class name of an instance, for reports
+  // Instances.
+  int classIndex = -1;
+  uint32_t dataSize = 0;
+  // Controls.
+  Object* window = nullptr;  // the window holding the control, null once closed
+  int left = 0, top = 0, width = 0, height = 0;
+  // Pictures and windows.
+  Pixels pixels;
+  int depth = 32;
+  int descriptionLocks = 0;
+  // Graphics objects: the picture or window drawn into, which they hold.
+  Object* target = nullptr;
+  uint32_t foreColor = 0;
+  // Windows.
+  HWND hwnd = nullptr;
+  std::vector<Object*> controls;
+
+  HostObject Handle() const { return block.get(); }
+  uint8_t* Data() const;
+};
+
+// What the host keeps of a registered class besides its ClassInfo.
+struct ClassCode {
+  void* constructor = nullptr;
+  void* destructor = nullptr;
+  ControlBehaviourTable behaviour = {};
+};
+
+const Profile& CurrentProfile();
+double ReportedVersion();  // what the plug-in is told, 0.0 when the function is withheld
+
+void Error(const std::string& text);
+std::string Describe(const Object* object);
+
+// The object behind a reference, or null after recording why it is not
+// usable: null, unknown, freed, from before Reset or of another kind.
+Object* Find(HostObject handle, const char* who);
+Object* FindKind(HostObject handle, ObjectKind kind, const char* who);
+// An instance of a control class.
+Object* FindControl(HostObject handle, const char* who);
+
+void AddReference(HostObject handle, const char* who);
+void DropReference(HostObject handle, const char* who);
+
+// Registered classes of this session.
+std::vector<ClassInfo>& ClassList();
+std::vector<ClassCode>& ClassCodes();
+int ClassIndex(const std::string& name);
+void ForgetClasses();
+
+// A new instance of a registered class: garbage-filled, placed on window
+// when given (controls), then constructed or initialised.
+Object* CreateInstance(int classIndex, Object* window, int left, int top, int width, int height);
+
+// Script handlers of a control, dropped when it is freed or at Reset.
+void ForgetHandlers(HostObject control);
+void ForgetAllHandlers();
+
+// Host functions handed to the plug-in, by their calling forms in abi.h.
+void HostLockObject(HostObject object);
+void HostUnlockObject(HostObject object);
+void HostLockPictureDescription(HostObject picture, PictureDescription* description);
+void HostUnlockPictureDescription(HostObject picture);
+void HostDrawPicturePrimitive(HDC dc, HostObject picture, HostRect* rect, int32_t flags);
+void HostGetControlBounds(HostObject control, HostRect* rect);
+HostObject HostGetControlGraphics(HostObject control);
+HDC HostGraphicsDC(HostObject graphics);
+HostObject HostPluginNewInstance(const char* className);
+void HostCtlPosSetter(HostObject control, int32_t which, int32_t value);
+HostObject HostPictureGraphicsGetter(HostObject picture);
+HostObject HostNewPicture(int32_t width, int32_t height, int32_t depth);
+void* HostLoadObjectMethod(HostObject object, const char* declaration);
+void HostSetPropValueInt(HostObject object, const char* name, int32_t value);
+void* HostGetEventInstance(HostObject control, uint32_t token);
+
+// Case-insensitive equality, as the host language compares names.
+bool SameName(const std::string& a, const std::string& b);
+
+}  // namespace host

@@ -1,0 +1,791 @@
+// Objects of the substitute host: instances, pictures, graphics objects and
+// windows, their reference counts and the ledger of contract breaches.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <new>
+#include <unordered_map>
+
+#include "host/internal.h"
+
+namespace host {
+
+namespace {
+
+// A module that takes its data at offset 0 writes over the header's magic
+// words, which the ledger reports.
+const uint32_t kHeaderMagic = 0x48584B51;  // "QKXH"
+const uint32_t kGuardSize = 16;            // after the data: catches writes past its end
+const uint8_t kGuard = 0x5A;
+const uint8_t kGarbage = 0xA5;  // new instance data, so that fields left unset show
+const uint8_t kPoison = 0xDD;   // freed instance data, so that later writes show
+const uint32_t kLargestInstance = 1u << 24;
+const UINT kActionMessage = WM_USER + 1;
+const char kWindowClass[] = "KXSubstituteHostWindow";
+
+struct PendingAction {
+  HostObject window;
+  std::function<void()> action;
+};
+
+struct State {
+  Profile profile;
+  int session = 1;
+  int nextId = 1;
+  std::vector<std::unique_ptr<Object>> all;  // every object ever made
+  std::unordered_map<HostObject, Object*> byHandle;
+  std::vector<Object*> current;  // this session's, in creation order
+  std::unordered_map<HWND, Object*> windows;
+  std::map<WPARAM, PendingAction> actions;
+  WPARAM nextAction = 1;
+  std::vector<std::string> errors;
+  std::vector<FillCall> fills;
+};
+
+// Never destroyed: objects stay quarantined until the process ends, and no
+// static destructor runs after the module or the platform is gone.
+State& S() {
+  static State* state = new State;
+  return *state;
+}
+
+const char* KindName(ObjectKind kind) {
+  switch (kind) {
+    case KindInstance:
+      return "instance";
+    case KindPicture:
+      return "picture";
+    case KindGraphics:
+      return "graphics object";
+    case KindWindow:
+      return "window";
+  }
+  return "object";
+}
+
+std::string Hex(const void* pointer) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%p", pointer);
+  return text;
+}
+
+bool HeaderIntact(const Object* o) {
+  const uint8_t* block = o->block.get();
+  for (uint32_t i = 0; i < kHeaderSize; i += 4) {
+    uint32_t word;
+    std::memcpy(&word, block + i, 4);
+    if (word != kHeaderMagic) return false;
+  }
+  const uint8_t* guard = o->Data() + o->dataSize;
+  return std::all_of(guard, guard + kGuardSize, [](uint8_t b) { return b == kGuard; });
+}
+
+Object* NewObject(ObjectKind kind, uint32_t dataSize) {
+  State& s = S();
+  auto object = std::make_unique<Object>();
+  object->block.reset(new (std::nothrow) uint8_t[kHeaderSize + dataSize + kGuardSize]);
+  if (!object->block) return nullptr;
+  object->id = s.nextId++;
+  object->session = s.session;
+  object->kind = kind;
+  object->dataSize = dataSize;
+  for (uint32_t i = 0; i < kHeaderSize; i += 4) {
+    std::memcpy(object->block.get() + i, &kHeaderMagic, 4);
+  }
+  std::memset(object->Data() + dataSize, kGuard, kGuardSize);
+  Object* o = object.get();
+  s.byHandle[o->Handle()] = o;
+  s.current.push_back(o);
+  s.all.push_back(std::move(object));
+  return o;
+}
+
+// Direct access to DIB bits must wait for GDI work still batched on Windows.
+void Flush() {
+#ifdef _WIN32
+  GdiFlush();
+#endif
+}
+
+bool MakePixels(Pixels& p, int width, int height, uint32_t colour) {
+  if (width <= 0 || height <= 0) return false;
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bitmap || !bits) {
+    if (bitmap) DeleteObject(bitmap);
+    return false;
+  }
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) {
+    DeleteObject(bitmap);
+    return false;
+  }
+  p.bitmap = bitmap;
+  p.dc = dc;
+  p.previous = SelectObject(dc, bitmap);
+  p.bits = static_cast<uint32_t*>(bits);
+  p.width = width;
+  p.height = height;
+  std::fill_n(p.bits, static_cast<size_t>(width) * height, colour);
+  return true;
+}
+
+void ReleasePixels(Pixels& p) {
+  if (!p.dc) return;
+  SelectObject(p.dc, p.previous);
+  DeleteDC(p.dc);
+  DeleteObject(p.bitmap);
+  p = Pixels();
+}
+
+void FillPixels(Pixels& p, int x, int y, int width, int height, uint32_t rgb) {
+  int left = std::max(x, 0), top = std::max(y, 0);
+  int right = std::min<long long>(static_cast<long long>(x) + width, p.width);
+  int bottom = std::min<long long>(static_cast<long long>(y) + height, p.height);
+  if (left >= right || top >= bottom) return;
+  Flush();
+  for (int row = top; row < bottom; row++) {
+    std::fill(p.bits + static_cast<size_t>(row) * p.width + left,
+              p.bits + static_cast<size_t>(row) * p.width + right, rgb & 0xFFFFFF);
+  }
+}
+
+uint32_t PixelAt(Pixels& p, int x, int y) {
+  if (x < 0 || y < 0 || x >= p.width || y >= p.height) return 0;
+  Flush();
+  return p.bits[static_cast<size_t>(y) * p.width + x] & 0xFFFFFF;
+}
+
+Object* NewPictureObject(int width, int height, int depth) {
+  Object* o = NewObject(KindPicture, 0);
+  if (!o) return nullptr;
+  o->depth = depth;
+  if (!MakePixels(o->pixels, width, height, 0xFFFFFF)) {
+    o->freed = true;
+    o->refs = 0;
+    return nullptr;
+  }
+  return o;
+}
+
+Object* NewGraphics(Object* target) {
+  Object* o = NewObject(KindGraphics, 0);
+  if (!o) return nullptr;
+  o->target = target;
+  target->refs++;
+  return o;
+}
+
+void CallBehaviour(Object* control, int slot) {
+  void* fn = ClassCodes()[control->classIndex].behaviour.slots[slot];
+  if (fn) reinterpret_cast<void (*)(HostObject)>(fn)(control->Handle());
+}
+
+void Free(Object* o);
+
+void Release(Object* o) {
+  if (--o->refs == 0 && !o->freeing) Free(o);
+}
+
+// Closes the window's controls and drops its reference on each. All close
+// callbacks run before any control can be freed.
+void CloseControls(Object* window) {
+  std::vector<Object*> controls;
+  controls.swap(window->controls);
+  for (Object* c : controls) CallBehaviour(c, BehaviourClose);
+  for (Object* c : controls) {
+    c->window = nullptr;
+    Release(c);
+  }
+}
+
+void Free(Object* o) {
+  o->freeing = true;
+  switch (o->kind) {
+    case KindInstance:
+      if (void* destructor = ClassCodes()[o->classIndex].destructor) {
+        reinterpret_cast<DestructorFn>(destructor)(o->Handle());
+      }
+      if (o->refs != 0) Error(Describe(o) + " was referenced again by its destructor");
+      ForgetHandlers(o->Handle());
+      std::memset(o->Data(), kPoison, o->dataSize);
+      break;
+    case KindPicture:
+      if (o->descriptionLocks) Error(Describe(o) + " freed while its description is locked");
+      ReleasePixels(o->pixels);
+      break;
+    case KindGraphics:
+      Release(o->target);
+      break;
+    case KindWindow: {
+      CloseControls(o);
+      State& s = S();
+      for (auto it = s.actions.begin(); it != s.actions.end();) {
+        it = it->second.window == o->Handle() ? s.actions.erase(it) : std::next(it);
+      }
+      s.windows.erase(o->hwnd);
+      if (o->hwnd) DestroyWindow(o->hwnd);
+      o->hwnd = nullptr;
+      ReleasePixels(o->pixels);
+      break;
+    }
+  }
+  o->refs = 0;
+  o->freed = true;
+}
+
+// Objects left at Reset: their GDI resources go, their memory stays.
+void Retire(Object* o) {
+  if (o->hwnd) {
+    S().windows.erase(o->hwnd);
+    DestroyWindow(o->hwnd);
+    o->hwnd = nullptr;
+  }
+  ReleasePixels(o->pixels);
+  o->refs = 0;
+  o->freed = true;
+}
+
+LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  State& s = S();
+  if (message == kActionMessage) {
+    auto it = s.actions.find(wParam);
+    if (it == s.actions.end()) return 0;
+    std::function<void()> action = std::move(it->second.action);
+    s.actions.erase(it);
+    action();
+    return 0;
+  }
+  if (message == WM_CLOSE) {
+    // The window stays for its script; only its controls go.
+    auto it = s.windows.find(hwnd);
+    if (it != s.windows.end()) CloseWindow(it->second->Handle());
+    return 0;
+  }
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+HWND NewMessageWindow() {
+  static bool registered = false;
+  HINSTANCE instance = GetModuleHandleA(nullptr);
+  if (!registered) {
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = &WindowProcedure;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = kWindowClass;
+    registered = RegisterClassA(&windowClass) != 0;
+  }
+  return CreateWindowExA(0, kWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance,
+                         nullptr);
+}
+
+Object* FindWindowObject(HostObject handle, const char* who) {
+  return FindKind(handle, KindWindow, who);
+}
+
+}  // namespace
+
+uint8_t* Object::Data() const { return block.get() + kHeaderSize; }
+
+const Profile& CurrentProfile() { return S().profile; }
+
+double ReportedVersion() {
+  const Profile& p = S().profile;
+  bool withheld = !p.hasVersion || std::find(p.missing.begin(), p.missing.end(),
+                                             "QORAGetKXVersion") != p.missing.end();
+  return withheld ? 0.0 : p.version;
+}
+
+void Error(const std::string& text) { S().errors.push_back(text); }
+
+std::string Describe(const Object* o) {
+  std::string text = "#" + std::to_string(o->id) + " ";
+  switch (o->kind) {
+    case KindInstance:
+      text += o->label + " instance";
+      break;
+    case KindPicture:
+      text += "picture " + std::to_string(o->pixels.width) + "x" +
+              std::to_string(o->pixels.height) + " depth " + std::to_string(o->depth);
+      break;
+    case KindGraphics:
+      text += "graphics object on #" + std::to_string(o->target->id);
+      break;
+    case KindWindow:
+      text += "window " + std::to_string(o->pixels.width) + "x" + std::to_string(o->pixels.height);
+      break;
+  }
+  if (!o->freed) text += " (" + std::to_string(o->refs) + " refs)";
+  return text;
+}
+
+Object* Find(HostObject handle, const char* who) {
+  State& s = S();
+  auto it = s.byHandle.find(handle);
+  if (it == s.byHandle.end()) {
+    Error(std::string(who) + ": unknown object " + Hex(handle));
+    return nullptr;
+  }
+  Object* o = it->second;
+  if (o->session != s.session) {
+    Error(std::string(who) + ": " + Describe(o) + " is from before Reset");
+    return nullptr;
+  }
+  if (o->freed) {
+    Error(std::string(who) + ": " + Describe(o) + " used after it was freed");
+    return nullptr;
+  }
+  return o;
+}
+
+Object* FindKind(HostObject handle, ObjectKind kind, const char* who) {
+  if (!handle) {
+    Error(std::string(who) + ": null " + KindName(kind));
+    return nullptr;
+  }
+  Object* o = Find(handle, who);
+  if (o && o->kind != kind) {
+    Error(std::string(who) + ": " + Describe(o) + " is not a " + KindName(kind));
+    return nullptr;
+  }
+  return o;
+}
+
+Object* FindControl(HostObject handle, const char* who) {
+  Object* o = FindKind(handle, KindInstance, who);
+  if (o && !ClassList()[o->classIndex].isControl) {
+    Error(std::string(who) + ": " + Describe(o) + " is not a control");
+    return nullptr;
+  }
+  return o;
+}
+
+void AddReference(HostObject handle, const char* who) {
+  if (!handle) return;
+  if (Object* o = Find(handle, who)) o->refs++;
+}
+
+void DropReference(HostObject handle, const char* who) {
+  if (!handle) return;
+  Object* o = Find(handle, who);
+  if (!o) return;
+  if (o->refs <= 0) {
+    Error(std::string(who) + ": " + Describe(o) + " unlocked below zero");
+    return;
+  }
+  Release(o);
+}
+
+Object* CreateInstance(int classIndex, Object* window, int left, int top, int width, int height) {
+  const ClassInfo& c = ClassList()[classIndex];
+  if (c.dataSize > kLargestInstance) {
+    Error(c.name + ": instance data of " + std::to_string(c.dataSize) + " bytes refused");
+    return nullptr;
+  }
+  Object* o = NewObject(KindInstance, c.dataSize);
+  if (!o) return nullptr;
+  o->classIndex = classIndex;
+  o->label = c.name;
+  std::memset(o->Data(), kGarbage, c.dataSize);
+  if (window) {
+    o->window = window;
+    o->left = left;
+    o->top = top;
+    o->width = width;
+    o->height = height;
+    window->controls.push_back(o);
+  }
+  const ClassCode& code = ClassCodes()[classIndex];
+  if (!c.isControl && code.constructor) {
+    reinterpret_cast<ConstructorFn>(code.constructor)(o->Handle());
+  } else if (c.isControl) {
+    CallBehaviour(o, BehaviourInitialise);
+  }
+  return o;
+}
+
+void Reset(const Profile& profile) {
+  State& s = S();
+  for (Object* o : s.current) {
+    if (!o->freed) Retire(o);
+  }
+  s.current.clear();
+  s.windows.clear();
+  s.actions.clear();
+  s.errors.clear();
+  s.fills.clear();
+  s.session++;
+  s.profile = profile;
+  ForgetAllHandlers();
+  ForgetClasses();
+}
+
+// Objects for scripts.
+
+HostObject NewInstance(const std::string& className) {
+  int index = ClassIndex(className);
+  if (index < 0) {
+    Error("NewInstance: no class named " + className);
+    return nullptr;
+  }
+  Object* o = CreateInstance(index, nullptr, 0, 0, 0, 0);
+  return o ? o->Handle() : nullptr;
+}
+
+void* InstanceData(HostObject instance) {
+  auto it = S().byHandle.find(instance);
+  if (it == S().byHandle.end() || it->second->kind != KindInstance) return nullptr;
+  return it->second->Data();
+}
+
+void Lock(HostObject object) { AddReference(object, "Lock"); }
+void Unlock(HostObject object) { DropReference(object, "Unlock"); }
+
+int RefCount(HostObject object) {
+  auto it = S().byHandle.find(object);
+  if (it == S().byHandle.end() || it->second->session != S().session) return 0;
+  return it->second->freed ? 0 : it->second->refs;
+}
+
+bool IsAlive(HostObject object) { return RefCount(object) > 0; }
+
+HostObject NewPicture(int width, int height) {
+  Object* o = NewPictureObject(width, height, 32);
+  return o ? o->Handle() : nullptr;
+}
+
+void SetPicturePixel(HostObject picture, int x, int y, uint32_t rgb) {
+  if (Object* o = FindKind(picture, KindPicture, "SetPicturePixel")) {
+    FillPixels(o->pixels, x, y, 1, 1, rgb);
+  }
+}
+
+uint32_t PicturePixel(HostObject picture, int x, int y) {
+  Object* o = FindKind(picture, KindPicture, "PicturePixel");
+  return o ? PixelAt(o->pixels, x, y) : 0;
+}
+
+void FillPicture(HostObject picture, int x, int y, int width, int height, uint32_t rgb) {
+  if (Object* o = FindKind(picture, KindPicture, "FillPicture")) {
+    FillPixels(o->pixels, x, y, width, height, rgb);
+  }
+}
+
+HostObject NewWindow(int width, int height) {
+  Object* o = NewObject(KindWindow, 0);
+  if (!o) return nullptr;
+  o->hwnd = NewMessageWindow();
+  if (!o->hwnd || !MakePixels(o->pixels, width, height, 0)) {
+    Error("NewWindow: cannot make a " + std::to_string(width) + "x" + std::to_string(height) +
+          " window");
+    Retire(o);
+    return nullptr;
+  }
+  S().windows[o->hwnd] = o;
+  return o->Handle();
+}
+
+HostObject AddControl(HostObject window, const std::string& className, int left, int top, int width,
+                      int height) {
+  Object* w = FindWindowObject(window, "AddControl");
+  if (!w) return nullptr;
+  int index = ClassIndex(className);
+  if (index < 0 || !ClassList()[index].isControl) {
+    Error("AddControl: no control named " + className);
+    return nullptr;
+  }
+  Object* o = CreateInstance(index, w, left, top, width, height);
+  return o ? o->Handle() : nullptr;
+}
+
+void OpenWindow(HostObject window) {
+  Object* w = FindWindowObject(window, "OpenWindow");
+  if (!w) return;
+  std::vector<Object*> controls = w->controls;
+  for (Object* c : controls) {
+    if (c->window == w) CallBehaviour(c, BehaviourOpen);
+  }
+}
+
+void CloseWindow(HostObject window) {
+  if (Object* w = FindWindowObject(window, "CloseWindow")) CloseControls(w);
+}
+
+void CloseControl(HostObject control) {
+  Object* c = FindControl(control, "CloseControl");
+  if (!c) return;
+  if (!c->window) {
+    Error("CloseControl: " + Describe(c) + " is on no window");
+    return;
+  }
+  CallBehaviour(c, BehaviourClose);
+  std::vector<Object*>& list = c->window->controls;
+  list.erase(std::remove(list.begin(), list.end(), c), list.end());
+  c->window = nullptr;
+  Release(c);
+}
+
+void RedrawControl(HostObject control) {
+  Object* c = FindControl(control, "RedrawControl");
+  if (!c) return;
+  if (!c->window) {
+    Error("RedrawControl: " + Describe(c) + " is on no window");
+    return;
+  }
+  void* redraw = ClassCodes()[c->classIndex].behaviour.slots[BehaviourRedraw];
+  if (!redraw) return;
+  Object* g = NewGraphics(c->window);
+  if (!g) return;
+  reinterpret_cast<RedrawFn>(redraw)(c->Handle(), g->Handle());
+  Release(g);
+}
+
+void SetControlBounds(HostObject control, int left, int top, int width, int height) {
+  if (Object* c = FindControl(control, "SetControlBounds")) {
+    c->left = left;
+    c->top = top;
+    c->width = width;
+    c->height = height;
+  }
+}
+
+HostRect ControlBounds(HostObject control) {
+  HostRect rect = {};
+  if (Object* c = FindControl(control, "ControlBounds")) {
+    rect.top = static_cast<int16_t>(c->top);
+    rect.left = static_cast<int16_t>(c->left);
+    rect.bottom = static_cast<int16_t>(c->top + c->height);
+    rect.right = static_cast<int16_t>(c->left + c->width);
+  }
+  return rect;
+}
+
+uint32_t FramebufferPixel(HostObject window, int x, int y) {
+  Object* w = FindWindowObject(window, "FramebufferPixel");
+  return w ? PixelAt(w->pixels, x, y) : 0;
+}
+
+int FramebufferWidth(HostObject window) {
+  Object* w = FindWindowObject(window, "FramebufferWidth");
+  return w ? w->pixels.width : 0;
+}
+
+int FramebufferHeight(HostObject window) {
+  Object* w = FindWindowObject(window, "FramebufferHeight");
+  return w ? w->pixels.height : 0;
+}
+
+void FillOnGraphics(HostObject graphics, int x, int y, int width, int height, uint32_t rgb) {
+  if (Object* g = FindKind(graphics, KindGraphics, "FillOnGraphics")) {
+    FillPixels(g->target->pixels, x, y, width, height, rgb);
+  }
+}
+
+const std::vector<FillCall>& FillLog() { return S().fills; }
+
+void PostAction(HostObject window, std::function<void()> action) {
+  Object* w = FindWindowObject(window, "PostAction");
+  if (!w) return;
+  State& s = S();
+  WPARAM id = s.nextAction++;
+  s.actions[id] = {window, std::move(action)};
+  if (!PostMessageA(w->hwnd, kActionMessage, id, 0)) {
+    s.actions.erase(id);
+    Error("PostAction: the message could not be posted");
+  }
+}
+
+void PostClose(HostObject window) {
+  Object* w = FindWindowObject(window, "PostClose");
+  if (w && !PostMessageA(w->hwnd, WM_CLOSE, 0, 0)) {
+    Error("PostClose: the message could not be posted");
+  }
+}
+
+void PumpMessages() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+std::vector<std::string> LedgerErrors() {
+  State& s = S();
+  std::vector<std::string> errors = s.errors;
+  for (const Object* o : s.current) {
+    if (!HeaderIntact(o)) errors.push_back(Describe(o) + ": host header or guard overwritten");
+    if (o->kind == KindInstance && o->freed) {
+      const uint8_t* data = o->Data();
+      if (!std::all_of(data, data + o->dataSize, [](uint8_t b) { return b == kPoison; })) {
+        errors.push_back(Describe(o) + ": instance data written after it was freed");
+      }
+    }
+    if (o->kind == KindPicture && !o->freed && o->descriptionLocks) {
+      errors.push_back(Describe(o) + ": description locked " + std::to_string(o->descriptionLocks) +
+                       " times without unlock");
+    }
+  }
+  return errors;
+}
+
+int LiveObjects() {
+  const std::vector<Object*>& current = S().current;
+  return static_cast<int>(
+      std::count_if(current.begin(), current.end(), [](const Object* o) { return !o->freed; }));
+}
+
+std::vector<std::string> LiveObjectReport() {
+  std::vector<std::string> report;
+  for (const Object* o : S().current) {
+    if (!o->freed) report.push_back(Describe(o));
+  }
+  return report;
+}
+
+// Host functions.
+
+void HostLockObject(HostObject object) { AddReference(object, "QORALockObject"); }
+void HostUnlockObject(HostObject object) { DropReference(object, "QORAUnlockObject"); }
+
+void HostLockPictureDescription(HostObject picture, PictureDescription* description) {
+  Object* p = FindKind(picture, KindPicture, "lockPictureDescription");
+  if (!p) return;
+  if (!description) {
+    Error("lockPictureDescription: null description");
+    return;
+  }
+  const int32_t words[6] = {1, 0, p->pixels.width, p->pixels.height, 32, 0};
+  std::memcpy(description->words, words, sizeof words);
+  p->descriptionLocks++;
+}
+
+void HostUnlockPictureDescription(HostObject picture) {
+  Object* p = FindKind(picture, KindPicture, "unlockPictureDescription");
+  if (!p) return;
+  if (p->descriptionLocks == 0) {
+    Error("unlockPictureDescription: " + Describe(p) + " is not locked");
+    return;
+  }
+  p->descriptionLocks--;
+}
+
+void HostDrawPicturePrimitive(HDC dc, HostObject picture, HostRect* rect, int32_t) {
+  Object* p = FindKind(picture, KindPicture, "drawPicturePrimitive");
+  if (!p) return;
+  if (!rect || !dc) {
+    Error("drawPicturePrimitive: null device context or rectangle");
+    return;
+  }
+  int width = std::min(rect->right - rect->left, p->pixels.width);
+  int height = std::min(rect->bottom - rect->top, p->pixels.height);
+  if (width <= 0 || height <= 0) return;
+  BitBlt(dc, rect->left, rect->top, width, height, p->pixels.dc, 0, 0, SRCCOPY);
+}
+
+void HostGetControlBounds(HostObject control, HostRect* rect) {
+  if (!rect) {
+    Error("GetControlBounds: null rectangle");
+    return;
+  }
+  if (FindControl(control, "GetControlBounds")) *rect = ControlBounds(control);
+}
+
+HostObject HostGetControlGraphics(HostObject control) {
+  Object* c = FindControl(control, "QORAGetControlGraphics");
+  if (!c || !c->window) return nullptr;
+  Object* g = NewGraphics(c->window);
+  return g ? g->Handle() : nullptr;
+}
+
+HDC HostGraphicsDC(HostObject graphics) {
+  // The plug-in asks for the context of a graphics object it could not get.
+  if (!graphics) return nullptr;
+  Object* g = FindKind(graphics, KindGraphics, "QORAGraphicsDC");
+  return g ? g->target->pixels.dc : nullptr;
+}
+
+HostObject HostPluginNewInstance(const char* className) {
+  // An unregistered class is an answer, not a breach: the plug-in copes with null.
+  int index = className ? ClassIndex(className) : -1;
+  if (index < 0) return nullptr;
+  Object* o = CreateInstance(index, nullptr, 0, 0, 0, 0);
+  return o ? o->Handle() : nullptr;
+}
+
+void HostCtlPosSetter(HostObject control, int32_t which, int32_t value) {
+  Object* c = FindControl(control, "ctlPosSetter");
+  if (!c) return;
+  switch (which) {
+    case 0:
+      c->left = value;
+      break;
+    case 1:
+      c->top = value;
+      break;
+    case 2:
+      c->width = value;
+      break;
+    case 3:
+      c->height = value;
+      break;
+    default:
+      Error("ctlPosSetter: no position number " + std::to_string(which));
+  }
+}
+
+HostObject HostPictureGraphicsGetter(HostObject picture) {
+  Object* p = FindKind(picture, KindPicture, "pluginPictureGraphicsGetter");
+  if (!p) return nullptr;
+  Object* g = NewGraphics(p);
+  return g ? g->Handle() : nullptr;
+}
+
+HostObject HostNewPicture(int32_t width, int32_t height, int32_t depth) {
+  Object* o = NewPictureObject(width, height, depth);
+  return o ? o->Handle() : nullptr;
+}
+
+namespace {
+
+const char kFillRectDeclaration[] =
+    "FillRect( x as integer, y as integer, w as integer, h as integer)";
+
+void GraphicsFillRect(HostObject graphics, int32_t x, int32_t y, int32_t width, int32_t height) {
+  Object* g = FindKind(graphics, KindGraphics, "FillRect");
+  if (!g) return;
+  S().fills.push_back({graphics, x, y, width, height, g->foreColor});
+  FillPixels(g->target->pixels, x, y, width, height, g->foreColor);
+}
+
+}  // namespace
+
+void* HostLoadObjectMethod(HostObject object, const char* declaration) {
+  Object* o = Find(object, "QORALoadObjectMethod");
+  if (!o || o->kind != KindGraphics || !declaration) return nullptr;
+  if (std::strcmp(declaration, kFillRectDeclaration) != 0) return nullptr;
+  FillRectMethod method = &GraphicsFillRect;
+  return reinterpret_cast<void*>(method);
+}
+
+void HostSetPropValueInt(HostObject object, const char* name, int32_t value) {
+  Object* g = FindKind(object, KindGraphics, "QORASetPropValueInt");
+  if (!g) return;
+  if (!name || std::strcmp(name, "ForeColor") != 0) {
+    Error(std::string("QORASetPropValueInt: graphics objects have no property ") +
+          (name ? name : "(null)"));
+    return;
+  }
+  g->foreColor = static_cast<uint32_t>(value) & 0xFFFFFF;
+}
+
+}  // namespace host

@@ -1,0 +1,136 @@
+// A frame redraws only what changed: sprites that moved, changed picture or
+// were wiped by another's erasure, and copies only the dirty cells.
+#include "module/engine/compose.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "module/engine/marking.h"
+#include "module/engine/sprite_list.h"
+#include "module/engine/tiles.h"
+#include "module/gdi/bitmap_factory.h"
+#include "module/input/keyboard.h"
+#include "module/plugin/registration.h"
+
+namespace {
+
+void CopyViewRect(DibBitmap* view, ScreenTarget* target, int32_t x, int32_t y, int32_t w,
+                  int32_t h) {
+  // The control may be smaller than the grid, or inside out.
+  if (!target || w <= 0 || h <= 0) return;
+  BitmapFactory::CopyToScreen(view, x, y, w, h, target, x, y);
+}
+
+void FlushDirtyCells(SpriteSurfaceData& surface, DibBitmap* view) {
+  int32_t cw, ch;
+  GetControlSize(surface.ControlInstance, cw, ch);
+  ScreenTarget* target = surface.Target;
+  uint8_t* cells = surface.DirtyCells;
+  const int32_t columns = surface.DirtyColumns;
+  const int32_t count = cells ? columns * surface.DirtyRows : 0;
+
+  // With every cell dirty one copy does it.
+  if (std::find(cells, cells + count, 0) == cells + count) {
+    CopyViewRect(view, target, 0, 0, cw, ch);
+    if (count > 0) std::memset(cells, 0, count);
+    return;
+  }
+  for (int32_t r = 0; r < surface.DirtyRows; r++) {
+    const int32_t y = 128 * r;
+    const int32_t height = std::min(128, ch - y);
+    uint8_t* row = cells + r * columns;
+    for (int32_t c = 0; c < columns; c++) {
+      if (!row[c]) continue;
+      const int32_t x = 128 * c;
+      CopyViewRect(view, target, x, y, std::min(128, cw - x), height);
+      row[c] = 0;
+    }
+  }
+}
+
+}  // namespace
+
+void BeginFrame(SpriteSurfaceData& surface) {
+  PollKeyboard(surface.KeyState);
+  if (void* handler = FindHandler(surface, EventNextFrame)) {
+    reinterpret_cast<NextFrameHandler>(handler)(surface.ControlInstance);
+  }
+}
+
+void ComposeFrame(SpriteSurfaceData& surface) {
+  DibBitmap* view = surface.ViewBitmap;
+  if (!view) return;  // closed, or never built
+  const uint32_t n = surface.Sprites.Count;
+  void* const* items = surface.Sprites.Items;
+  auto at = [items](uint32_t i) { return static_cast<SpriteData*>(items[i]); };
+
+  // Visibility, and whether each sprite differs from where it was drawn.
+  for (uint32_t i = 0; i < n; i++) {
+    SpriteData* s = at(i);
+    const DibBitmap* bitmap = s->Bitmap;
+    if (!bitmap) continue;
+    s->WasVisible = s->Visible;
+    s->Visible = IsSpriteVisible(surface, *s);
+    if (!s->Changed && (s->X != s->LastX || s->Y != s->LastY || bitmap->Width != s->LastWidth ||
+                        bitmap->Height != s->LastHeight)) {
+      s->Changed = 1;
+    }
+  }
+
+  // Erase decision; counts tell whether the pair pass has anything to do.
+  uint32_t erasing = 0;
+  uint32_t bystanders = 0;
+  for (uint32_t i = 0; i < n; i++) {
+    SpriteData* s = at(i);
+    if (s->Changed && s->WasVisible && !s->NeedsErase) s->NeedsErase = 1;
+    if (s->NeedsErase) {
+      erasing++;
+    } else if (s->WasVisible) {
+      bystanders++;
+    }
+  }
+
+  // Sprites that an erasure will partly wipe. Visiting the bystanders first
+  // lets each stop at its first overlap; the result is the same pairs'.
+  if (erasing > 0 && bystanders > 0) {
+    for (uint32_t j = 0; j < n; j++) {
+      SpriteData* b = at(j);
+      if (!b->WasVisible || b->NeedsErase) continue;
+      for (uint32_t i = 0; i < n && !b->Changed; i++) {
+        const SpriteData* a = at(i);
+        if (a->NeedsErase && LastRectsOverlap(*a, *b)) b->Changed = 1;
+      }
+    }
+  }
+
+  for (uint32_t i = 0; i < n; i++) {
+    SpriteData* s = at(i);
+    if (s->Visible && !s->NeedsDraw && (!s->WasVisible || s->NeedsErase || s->Changed)) {
+      MarkForDraw(surface, *s);
+    }
+  }
+  for (uint32_t i = 0; i < n; i++) {
+    SpriteData* s = at(i);
+    if (!s->NeedsErase) continue;
+    EraseSprite(surface, *s);
+    s->NeedsErase = 0;
+  }
+  for (uint32_t i = 0; i < n; i++) {
+    SpriteData* s = at(i);
+    if (!s->NeedsDraw) continue;
+    DrawSprite(surface, *s);
+    s->NeedsDraw = 0;
+  }
+
+  FlushDirtyCells(surface, view);
+}
+
+void FullRedraw(SpriteSurfaceData& surface) {
+  CheckSize(surface);
+  // Re-read: PaintTile handlers of a rebuild may have closed the surface.
+  DibBitmap* view = surface.ViewBitmap;
+  ScreenTarget* target = surface.Target;
+  if (!view || !target) return;
+  CopyViewRect(view, target, 0, 0, static_cast<int16_t>(target->Width),
+               static_cast<int16_t>(target->Height));
+}

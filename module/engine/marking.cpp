@@ -1,0 +1,124 @@
+#include "module/engine/marking.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "module/gdi/bitmap_factory.h"
+
+namespace {
+
+// Script positions may sit anywhere in 32 bits; the differences wrap as the
+// machine words do instead of overflowing.
+int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+
+bool RectsOverlap(int32_t ax, int32_t ay, int32_t aw, int32_t ah, int32_t bx, int32_t by,
+                  int32_t bw, int32_t bh) {
+  int16_t aLeft = static_cast<int16_t>(ax), aTop = static_cast<int16_t>(ay);
+  int16_t aRight = static_cast<int16_t>(aLeft + aw), aBottom = static_cast<int16_t>(aTop + ah);
+  int16_t bLeft = static_cast<int16_t>(bx), bTop = static_cast<int16_t>(by);
+  int16_t bRight = static_cast<int16_t>(bLeft + bw), bBottom = static_cast<int16_t>(bTop + bh);
+  return aRight > bLeft && bRight > aLeft && aBottom > bTop && bBottom > aTop;
+}
+
+int32_t FloorCell(int16_t v) { return v >= 0 ? v / 128 : -((-v + 127) / 128); }
+
+// The sprites marked by the current MarkForDraw, kept between calls so that
+// a steady scene allocates nothing.
+std::vector<SpriteData*> sMarked;
+
+}  // namespace
+
+bool CurrentRectsOverlap(const SpriteData& a, const SpriteData& b) {
+  if (!a.Bitmap || !b.Bitmap) return false;
+  return RectsOverlap(a.X, a.Y, a.Bitmap->Width, a.Bitmap->Height, b.X, b.Y, b.Bitmap->Width,
+                      b.Bitmap->Height);
+}
+
+// Only the last-drawn rectangles count: a sprite that lost its picture still
+// wipes, when erased, whatever lies under where it was drawn.
+bool LastRectsOverlap(const SpriteData& a, const SpriteData& b) {
+  return RectsOverlap(a.LastX, a.LastY, a.LastWidth, a.LastHeight, b.LastX, b.LastY, b.LastWidth,
+                      b.LastHeight);
+}
+
+bool IsSpriteVisible(const SpriteSurfaceData& surface, const SpriteData& sprite) {
+  if (!sprite.Bitmap || !surface.ViewBitmap) return false;
+  int32_t vx = Wrap(int64_t{sprite.X} - surface.ScrollX);
+  int32_t vy = Wrap(int64_t{sprite.Y} - surface.ScrollY);
+  return vx < surface.ViewBitmap->Width && Wrap(int64_t{vx} + sprite.Bitmap->Width) >= 0 &&
+         vy < surface.ViewBitmap->Height && Wrap(int64_t{vy} + sprite.Bitmap->Height) >= 0;
+}
+
+// Marks the sprite and, through chains of overlaps of rising priority, every
+// sprite lying over it. Edges only lead to higher priorities, which the list
+// keeps later, so one pass in list order reaches the same sprites as marking
+// each newly marked sprite's overlaps in turn, without recursion. A candidate
+// is compared with the newest marks first, which ends a chain test at once.
+void MarkForDraw(SpriteSurfaceData& surface, SpriteData& sprite) {
+  sprite.NeedsDraw = 1;
+  sMarked.clear();
+  sMarked.push_back(&sprite);
+  void** items = surface.Sprites.Items;
+  void** end = items + surface.Sprites.Count;
+  void** first = std::upper_bound(items, end, sprite.Priority, [](int32_t p, void* element) {
+    return p < static_cast<SpriteData*>(element)->Priority;
+  });
+  for (void** it = first; it != end; ++it) {
+    SpriteData& t = *static_cast<SpriteData*>(*it);
+    if (!t.Visible || t.NeedsDraw || !t.Bitmap) continue;
+    for (size_t k = sMarked.size(); k-- > 0;) {
+      const SpriteData& u = *sMarked[k];
+      if (u.Priority < t.Priority && CurrentRectsOverlap(u, t)) {
+        t.NeedsDraw = 1;
+        sMarked.push_back(&t);
+        break;
+      }
+    }
+  }
+}
+
+void MarkDirty(SpriteSurfaceData& surface, int16_t x, int16_t y, int16_t w, int16_t h) {
+  if (!surface.DirtyCells) return;
+  int32_t c0 = std::max(FloorCell(x), 0);
+  int32_t c1 = std::min(FloorCell(static_cast<int16_t>(x + w)), surface.DirtyColumns - 1);
+  int32_t r0 = std::max(FloorCell(y), 0);
+  int32_t r1 = std::min(FloorCell(static_cast<int16_t>(y + h)), surface.DirtyRows - 1);
+  for (int32_t r = r0; r <= r1; ++r) {
+    for (int32_t c = c0; c <= c1; ++c) surface.DirtyCells[c + r * surface.DirtyColumns] = 1;
+  }
+}
+
+void EraseSprite(SpriteSurfaceData& surface, SpriteData& sprite) {
+  DibBitmap* view = surface.ViewBitmap;
+  if (!view || !surface.TileBuffer) return;
+  int32_t vx = Wrap(int64_t{sprite.LastX} - surface.ScrollX);
+  int32_t vy = Wrap(int64_t{sprite.LastY} - surface.ScrollY);
+  int32_t w = sprite.LastWidth, h = sprite.LastHeight;
+  if (vx >= view->Width || Wrap(int64_t{vx} + w) < 0 || vy >= view->Height ||
+      Wrap(int64_t{vy} + h) < 0) {
+    return;
+  }
+  BitmapFactory::CopyMasked(surface.TileBuffer, Wrap(int64_t{vx} + surface.TileOriginX),
+                            Wrap(int64_t{vy} + surface.TileOriginY), w, h, view, vx, vy);
+  MarkDirty(surface, static_cast<int16_t>(vx), static_cast<int16_t>(vy), static_cast<int16_t>(w),
+            static_cast<int16_t>(h));
+}
+
+void DrawSprite(SpriteSurfaceData& surface, SpriteData& sprite) {
+  DibBitmap* bitmap = sprite.Bitmap;
+  if (!bitmap) return;
+  int32_t vx = Wrap(int64_t{sprite.X} - surface.ScrollX);
+  int32_t vy = Wrap(int64_t{sprite.Y} - surface.ScrollY);
+  int32_t w = bitmap->Width, h = bitmap->Height;
+  if (sprite.Visible && surface.ViewBitmap) {
+    BitmapFactory::CopyMasked(bitmap, 0, 0, w, h, surface.ViewBitmap, vx, vy);
+    MarkDirty(surface, static_cast<int16_t>(vx), static_cast<int16_t>(vy), static_cast<int16_t>(w),
+              static_cast<int16_t>(h));
+  }
+  sprite.LastX = sprite.X;
+  sprite.LastY = sprite.Y;
+  sprite.LastWidth = w;
+  sprite.LastHeight = h;
+  sprite.Changed = 0;
+}

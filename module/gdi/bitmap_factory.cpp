@@ -1,0 +1,107 @@
+#include "module/gdi/bitmap_factory.h"
+
+#include <new>
+
+#include "module/plugin/host_functions.h"
+
+namespace {
+
+// Builds the white-keyed mask: Mask white where Pixels is white, and those
+// pixels turned black so that they add nothing when ORed in. Any failure
+// leaves no mask, so the bitmap is copied plainly with its white kept.
+void MakeMask(DibBitmap& bitmap) {
+  const int32_t w = bitmap.Width, h = bitmap.Height;
+  HBITMAP t = CreateBitmap(w, h, 1, 1, nullptr);
+  bool made = t && BlitBitmaps(bitmap.Pixels, 0, 0, w, h, t, 0, 0, NOTSRCCOPY);
+  bitmap.Mask = made ? CreateBitmap(w, h, 1, 1, nullptr) : nullptr;
+  made = bitmap.Mask && BlitBitmaps(bitmap.Pixels, 0, 0, w, h, bitmap.Mask, 0, 0, SRCCOPY) &&
+         BlitBitmaps(t, 0, 0, w, h, bitmap.Pixels, 0, 0, SRCAND);
+  if (!made && bitmap.Mask) {
+    DeleteObject(bitmap.Mask);
+    bitmap.Mask = nullptr;
+  }
+  if (t) DeleteObject(t);
+}
+
+// Remainder of truncating division, moved into 0 ... divisor - 1.
+int16_t Wrap(int16_t value, int16_t divisor) {
+  int16_t r = static_cast<int16_t>(value % divisor);
+  return r < 0 ? static_cast<int16_t>(r + divisor) : r;
+}
+
+}  // namespace
+
+DibBitmap* BitmapFactory::NewBitmapFromPicture(HostObject picture, int16_t depth, bool withMask) {
+  // A host without descriptions leaves these zeros: a 0 x 0 bitmap.
+  PictureDescription description = {};
+  lockPictureDescription(picture, &description);
+  DibBitmap* bitmap =
+      new (std::nothrow) DibBitmap(description.Width(), description.Height(), depth, withMask);
+  if (!bitmap) {
+    unlockPictureDescription(picture);
+    return nullptr;
+  }
+  bitmap->Pixels = CreateDib(bitmap->Width, bitmap->Height, bitmap->Depth);
+  if (bitmap->Pixels) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (dc) {
+      HGDIOBJ old = SelectObject(dc, bitmap->Pixels);
+      HostRect rect = {0, 0, static_cast<int16_t>(bitmap->Height),
+                       static_cast<int16_t>(bitmap->Width)};
+      drawPicturePrimitive(dc, picture, &rect, 0);
+      SelectObject(dc, old);
+      DeleteDC(dc);
+      if (withMask) MakeMask(*bitmap);
+    } else {
+      OutputDebugStringA("destDC is nil");
+    }
+  }
+  unlockPictureDescription(picture);
+  return bitmap;
+}
+
+DibBitmap* BitmapFactory::NewBlankBitmap(int16_t width, int16_t height, int16_t depth) {
+  // Blank bitmaps are at most 24 bits deep, also at the surface depth 32.
+  DibBitmap* bitmap = new (std::nothrow) DibBitmap(width, height, depth > 24 ? 24 : depth, false);
+  if (bitmap) bitmap->Pixels = CreateDib(bitmap->Width, bitmap->Height, bitmap->Depth);
+  return bitmap;
+}
+
+void BitmapFactory::CopyMasked(DibBitmap* source, int32_t sx, int32_t sy, int32_t w, int32_t h,
+                               DibBitmap* destination, int32_t dx, int32_t dy) {
+  if (!source || !destination) return;
+  // HasMask without a Mask means the mask could not be made: copy plainly.
+  if (source->Mask) {
+    BlitBitmaps(source->Mask, sx, sy, w, h, destination->Pixels, dx, dy, SRCAND);
+    BlitBitmaps(source->Pixels, sx, sy, w, h, destination->Pixels, dx, dy, SRCPAINT);
+  } else {
+    BlitBitmaps(source->Pixels, sx, sy, w, h, destination->Pixels, dx, dy, SRCCOPY);
+  }
+}
+
+void BitmapFactory::FillTiled(DibBitmap* source, int16_t sx, int16_t sy, int16_t w, int16_t h,
+                              DibBitmap* destination, int16_t dx, int16_t dy) {
+  if (!source || !destination || !source->Pixels || !destination->Pixels) return;
+  const int16_t W = static_cast<int16_t>(source->Width);
+  const int16_t H = static_cast<int16_t>(source->Height);
+  // A negative size would never advance the loops.
+  if (W <= 0 || H <= 0) return;
+  const int16_t right = static_cast<int16_t>(dx + w);
+  const int16_t bottom = static_cast<int16_t>(dy + h);
+  const int16_t col0 = Wrap(sx, W);
+  int16_t row = Wrap(sy, H);
+  int16_t y = dy;
+  while (y < bottom) {
+    const int16_t bh = static_cast<int16_t>(H - row < bottom - y ? H - row : bottom - y);
+    int16_t col = col0;
+    int16_t x = dx;
+    while (x < right) {
+      const int16_t bw = static_cast<int16_t>(W - col < right - x ? W - col : right - x);
+      CopyMasked(source, col, row, bw, bh, destination, x, y);
+      x = static_cast<int16_t>(x + bw);
+      col = 0;
+    }
+    y = static_cast<int16_t>(y + bh);
+    row = 0;
+  }
+}

@@ -1,0 +1,177 @@
+#include "module/gdi/offscreen_bitmap.h"
+
+#include "module/plugin/host_functions.h"
+
+HostObject sTilePic = nullptr;
+int32_t TilePicDepth = -1;
+
+namespace {
+
+// Tile paintings under way; above zero a handler is running inside one.
+int sTilePaintsActive = 0;
+
+struct DibInfo {
+  BITMAPINFOHEADER header;
+  RGBQUAD colours[256];
+};
+
+}  // namespace
+
+HBITMAP CreateDib(int32_t width, int32_t height, int32_t depth) {
+  if (depth != 8 && depth != 16 && depth != 24 && depth != 32) return nullptr;
+  // The platform would take a negative height as a bottom-up bitmap of
+  // another size than the one recorded; an empty one it refuses anyway.
+  if (width <= 0 || height <= 0) return nullptr;
+  DibInfo info = {};
+  info.header.biSize = sizeof(BITMAPINFOHEADER);
+  info.header.biWidth = width;
+  info.header.biHeight = -height;
+  info.header.biPlanes = 1;
+  info.header.biBitCount = static_cast<WORD>(depth);
+  info.header.biCompression = BI_RGB;
+  if (depth == 8) {
+    // 6 x 6 x 6 cube, red slowest; entries 216-255 stay black.
+    for (int r = 0; r < 6; r++) {
+      for (int g = 0; g < 6; g++) {
+        for (int b = 0; b < 6; b++) {
+          RGBQUAD& c = info.colours[36 * r + 6 * g + b];
+          c.rgbRed = static_cast<BYTE>(51 * r);
+          c.rgbGreen = static_cast<BYTE>(51 * g);
+          c.rgbBlue = static_cast<BYTE>(51 * b);
+        }
+      }
+    }
+  }
+  void* bits = nullptr;
+  return CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits,
+                          nullptr, 0);
+}
+
+bool BlitBitmaps(HBITMAP source, int32_t sx, int32_t sy, int32_t w, int32_t h, HBITMAP destination,
+                 int32_t dx, int32_t dy, DWORD rop) {
+  if (!source || !destination) return false;
+  HDC src = CreateCompatibleDC(nullptr);
+  if (!src) {
+    OutputDebugStringA("srcDC is nil");
+    return false;
+  }
+  HDC dest = CreateCompatibleDC(nullptr);
+  if (!dest) {
+    OutputDebugStringA("destDC is nil");
+    DeleteDC(src);
+    return false;
+  }
+  HGDIOBJ oldSrc = SelectObject(src, source);
+  HGDIOBJ oldDest = SelectObject(dest, destination);
+  BOOL copied = BitBlt(dest, dx, dy, w, h, src, sx, sy, rop);
+  SelectObject(src, oldSrc);
+  SelectObject(dest, oldDest);
+  DeleteDC(src);
+  DeleteDC(dest);
+  return copied != 0;
+}
+
+DibBitmap::DibBitmap(int32_t width, int32_t height, int32_t depth, bool hasMask)
+    : OffscreenBitmap(width, height, depth), HasMask(hasMask) {}
+
+DibBitmap::~DibBitmap() {
+  if (Pixels) DeleteObject(Pixels);
+  if (Mask) DeleteObject(Mask);
+}
+
+void DibBitmap::PaintTileByScript(void* handler, HostObject context, int32_t a, int32_t b,
+                                  int16_t x, int16_t y) {
+  if (!handler || !Pixels) return;
+  // A handler that paints another tile while this one is in sTilePic gets a
+  // picture of its own: sTilePic is never replaced under a running handler
+  // and neither tile takes the other's pixels.
+  const bool nested = sTilePaintsActive > 0;
+  HostObject picture;
+  if (nested) {
+    picture = newPicture(64, 64, Depth);
+  } else {
+    if (!sTilePic || TilePicDepth != Depth) {
+      if (sTilePic) QORAUnlockObject(sTilePic);
+      sTilePic = newPicture(64, 64, Depth);
+      TilePicDepth = Depth;
+    }
+    picture = sTilePic;
+  }
+  if (!picture) {
+    OutputDebugStringA("new sTilePic is nil\n");
+    return;
+  }
+  HostObject g = pluginPictureGraphicsGetter(picture);
+  if (!g) OutputDebugStringA("g is nil\n");
+  HDC gdc = g ? QORAGraphicsDC(g) : nullptr;
+  HDC s = gdc ? CreateCompatibleDC(nullptr) : nullptr;
+  if (gdc && !s) OutputDebugStringA("selfDC is nil\n");
+  if (s) {
+    HGDIOBJ old = SelectObject(s, Pixels);
+    BitBlt(gdc, 0, 0, 64, 64, s, x, y, SRCCOPY);
+    // Pixels leaves the context while script runs, so that whatever the
+    // handler does to this bitmap (scroll it, paint another of its tiles)
+    // can select it into a context of its own.
+    SelectObject(s, old);
+    sTilePaintsActive++;
+    reinterpret_cast<PaintTileHandler>(handler)(context, g, a, b);
+    sTilePaintsActive--;
+    QORAUnlockObject(g);
+    HostRect rect = {y, x, static_cast<int16_t>(y + 64), static_cast<int16_t>(x + 64)};
+    SelectObject(s, Pixels);
+    drawPicturePrimitive(s, picture, &rect, 0);
+    SelectObject(s, old);
+    DeleteDC(s);
+  } else {
+    QORAUnlockObject(g);
+  }
+  if (nested) QORAUnlockObject(picture);
+}
+
+void DibBitmap::ScrollContents(int16_t dx, int16_t dy) {
+  if ((dx == 0 && dy == 0) || !Pixels) return;
+  int16_t width = static_cast<int16_t>(Width);
+  int16_t height = static_cast<int16_t>(Height);
+  int16_t dLeft = 0, dTop = 0, dRight = width, dBottom = height;
+  int16_t sLeft = 0, sTop = 0;
+  if (dx < 0) {
+    dRight = static_cast<int16_t>(dRight + dx);
+    sLeft = static_cast<int16_t>(-dx);
+  } else {
+    dLeft = dx;
+  }
+  if (dy < 0) {
+    dBottom = static_cast<int16_t>(dBottom + dy);
+    sTop = static_cast<int16_t>(-dy);
+  } else {
+    dTop = dy;
+  }
+  int16_t w = static_cast<int16_t>(dRight - dLeft);
+  int16_t h = static_cast<int16_t>(dBottom - dTop);
+  // A distance of the whole size or more moves nothing into the bitmap.
+  if (w <= 0 || h <= 0) return;
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) {
+    OutputDebugStringA("srcDC is nil");
+    return;
+  }
+  HGDIOBJ old = SelectObject(dc, Pixels);
+  BitBlt(dc, dLeft, dTop, w, h, dc, sLeft, sTop, SRCCOPY);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+}
+
+bool DibBitmap::IsOpaqueAt(int16_t x, int16_t y) {
+  if (!Mask) return true;
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) {
+    // An unread mask counts as opaque, as a bitmap without one does.
+    OutputDebugStringA("srcDC is nil");
+    return true;
+  }
+  HGDIOBJ old = SelectObject(dc, Mask);
+  COLORREF c = GetPixel(dc, x, y);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return c != 0xFFFFFF;
+}

@@ -1,0 +1,532 @@
+// BitBlt of the stand-in. A copy is cut to both bitmaps, then done row by
+// row with two loops picked once per call from the formats and the raster
+// operation: a converter that brings a source row into the destination's
+// format, and a combiner that applies the operation to the destination row.
+#include <cstring>
+#include <vector>
+
+#include "platform/stand_in/gdi.h"
+
+namespace {
+
+struct Conversion {
+  uint32_t key;  // colour to monochrome: the source value that becomes 1
+  uint32_t one;  // monochrome to colour: the destination values of 1 and 0
+  uint32_t zero;
+  uint32_t fill;          // no source: the value written
+  uint8_t quads[16][16];  // monochrome to colour: the pixels of each 4-bit group
+  const StandInGdiObject* source;
+  StandInGdiObject* destination;
+};
+
+// Source rows in, destination-format pixels out; a monochrome result starts
+// at bit outBit of out.
+typedef void (*Converter)(const uint8_t* row, int sx, int n, uint8_t* out, int outBit,
+                          const Conversion& c);
+// The raster operation on n destination pixels from bit (monochrome) or byte 0.
+typedef void (*Combiner)(uint8_t* dest, const uint8_t* source, int bit, int n, int bytesPerPixel);
+
+int BytesPerPixel(PixelFormat format) {
+  switch (format) {
+    case FormatIndex8:
+      return 1;
+    case FormatRgb555:
+      return 2;
+    case FormatBgr24:
+      return 3;
+    case FormatBgrx32:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+template <PixelFormat F>
+constexpr int BytesOf() {
+  return F == FormatIndex8 ? 1 : F == FormatRgb555 ? 2 : F == FormatBgr24 ? 3 : 4;
+}
+
+template <PixelFormat F>
+inline uint32_t LoadRaw(const uint8_t* row, int i) {
+  if (F == FormatMono) return row[i >> 3] >> (7 - (i & 7)) & 1;
+  if (F == FormatIndex8) return row[i];
+  if (F == FormatRgb555) return row[2 * i] | row[2 * i + 1] << 8;
+  if (F == FormatBgr24) return row[3 * i] | row[3 * i + 1] << 8 | row[3 * i + 2] << 16;
+  uint32_t v;
+  std::memcpy(&v, row + 4 * i, 4);
+  return v;
+}
+
+template <PixelFormat F>
+inline void StoreRaw(uint8_t* row, int i, uint32_t v) {
+  if (F == FormatIndex8) {
+    row[i] = static_cast<uint8_t>(v);
+  } else if (F == FormatRgb555) {
+    row[2 * i] = static_cast<uint8_t>(v);
+    row[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+  } else if (F == FormatBgr24) {
+    row[3 * i] = static_cast<uint8_t>(v);
+    row[3 * i + 1] = static_cast<uint8_t>(v >> 8);
+    row[3 * i + 2] = static_cast<uint8_t>(v >> 16);
+  } else {
+    std::memcpy(row + 4 * i, &v, 4);
+  }
+}
+
+void CopySame(const uint8_t* row, int sx, int n, uint8_t* out, int, const Conversion& c) {
+  const int bpp = BytesPerPixel(c.source->format);
+  std::memcpy(out, row + sx * bpp, static_cast<size_t>(n) * bpp);
+}
+
+void MonoToMono(const uint8_t* row, int sx, int n, uint8_t* out, int outBit, const Conversion& c) {
+  const int bytes = (outBit + n + 7) >> 3;
+  const int shift = (sx - outBit) & 7;
+  if (shift == 0) {
+    std::memcpy(out, row + (sx >> 3), bytes);
+    return;
+  }
+  // Output byte k is made of source bits from sx - outBit + 8k on. The bytes
+  // just before and after the row read as 0; the combiner masks those bits.
+  const long first = (static_cast<long>(sx) - outBit - shift) / 8;
+  const long limit = c.source->stride;
+  for (int k = 0; k < bytes; ++k) {
+    const long i = first + k;
+    const unsigned high = i >= 0 ? row[i] : 0;
+    const unsigned low = i + 1 < limit ? row[i + 1] : 0;
+    out[k] = static_cast<uint8_t>((high << 8 | low) >> (8 - shift));
+  }
+}
+
+// Flags for whole bytes: the high bit of each byte of x that is zero.
+inline uint64_t ZeroBytes(uint64_t x) {
+  const uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+  return ~(((x & low7) + low7) | x | low7);
+}
+
+// Eight pixels compared with the key, the first in the high bit.
+template <PixelFormat S>
+inline unsigned MatchEight(const uint8_t* p, uint32_t key) {
+  if (S == FormatIndex8) {
+    // All eight bytes at once; the multiply gathers the eight flags.
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    const uint64_t flags = ZeroBytes(v ^ (key * 0x0101010101010101ull)) >> 7;
+    return static_cast<unsigned>((flags * 0x8040201008040201ull) >> 56);
+  }
+  if (S == FormatRgb555) {
+    // Four 16-bit lanes at a time, each flagged in its high bit.
+    const uint64_t low15 = 0x7FFF7FFF7FFF7FFFull, keys = key * 0x0001000100010001ull;
+    unsigned result = 0;
+    for (int half = 0; half < 2; ++half) {
+      uint64_t v;
+      std::memcpy(&v, p + 8 * half, 8);
+      const uint64_t x = v ^ keys;
+      const uint64_t flags = ~(((x & low15) + low15) | x | low15) >> 15;
+      result = result << 4 | static_cast<unsigned>((flags * 0x8000400020001000ull) >> 60);
+    }
+    return result;
+  }
+  if (S == FormatBgr24) {
+    // Three words hold the eight pixels; each is cut out where it lies.
+    uint64_t q[3];  // loaded one by one: a single wide copy stalls the reads
+    std::memcpy(&q[0], p, 8);
+    std::memcpy(&q[1], p + 8, 8);
+    std::memcpy(&q[2], p + 16, 8);
+    const uint64_t m = 0xFFFFFF, k = key;
+    return static_cast<unsigned>(((q[0] & m) == k) << 7 | (((q[0] >> 24) & m) == k) << 6 |
+                                 (((q[0] >> 48 | q[1] << 16) & m) == k) << 5 |
+                                 (((q[1] >> 8) & m) == k) << 4 | (((q[1] >> 32) & m) == k) << 3 |
+                                 (((q[1] >> 56 | q[2] << 8) & m) == k) << 2 |
+                                 (((q[2] >> 16) & m) == k) << 1 | ((q[2] >> 40) == k));
+  }
+  unsigned result = 0;
+  for (int j = 0; j < 8; ++j) {
+    uint32_t v;
+    std::memcpy(&v, p + 4 * j, 4);
+    result |= static_cast<unsigned>(v == key) << (7 - j);
+  }
+  return result;
+}
+
+template <PixelFormat S>
+void ColourToMono(const uint8_t* row, int sx, int n, uint8_t* out, int outBit,
+                  const Conversion& c) {
+  // The whole stored value counts, unused bits included, as in Wine.
+  const uint32_t key = c.key;
+  const uint8_t* p = row + sx * BytesOf<S>();
+  int i = 0;
+  if (outBit) {
+    unsigned acc = 0;
+    for (int bit = outBit; bit < 8 && i < n; ++bit, ++i) {
+      acc |= static_cast<unsigned>(LoadRaw<S>(p, i) == key) << (7 - bit);
+    }
+    *out++ = static_cast<uint8_t>(acc);
+  }
+  for (; i + 8 <= n; i += 8)
+    *out++ = static_cast<uint8_t>(MatchEight<S>(p + i * BytesOf<S>(), key));
+  if (i < n) {
+    unsigned acc = 0;
+    for (int j = 0; i < n; ++j, ++i) {
+      acc |= static_cast<unsigned>(LoadRaw<S>(p, i) == key) << (7 - j);
+    }
+    *out = static_cast<uint8_t>(acc);
+  }
+}
+
+struct OpCopy {
+  static uint64_t Apply(uint64_t, uint64_t s) { return s; }
+};
+struct OpNotCopy {
+  static uint64_t Apply(uint64_t, uint64_t s) { return ~s; }
+};
+struct OpAnd {
+  static uint64_t Apply(uint64_t d, uint64_t s) { return d & s; }
+};
+struct OpOr {
+  static uint64_t Apply(uint64_t d, uint64_t s) { return d | s; }
+};
+
+template <class Op>
+void CombineBytes(uint8_t* dest, const uint8_t* source, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t d, s;
+    std::memcpy(&d, dest + i, 8);
+    std::memcpy(&s, source + i, 8);
+    d = Op::Apply(d, s);
+    std::memcpy(dest + i, &d, 8);
+  }
+  for (; i < n; ++i) dest[i] = static_cast<uint8_t>(Op::Apply(dest[i], source[i]));
+}
+
+template <>
+void CombineBytes<OpCopy>(uint8_t* dest, const uint8_t* source, size_t n) {
+  std::memmove(dest, source, n);
+}
+
+// Monochrome to colour with the operation applied on the way, so that the
+// destination is read and written once.
+template <PixelFormat D, class Op>
+void MonoToColour(const uint8_t* row, int sx, int n, uint8_t* out, int, const Conversion& c) {
+  const int bytes = BytesOf<D>();
+  int i = 0;
+  for (; i < n && ((sx + i) & 7); ++i) {
+    uint8_t pixel[4];
+    StoreRaw<D>(pixel, 0, LoadRaw<FormatMono>(row, sx + i) ? c.one : c.zero);
+    CombineBytes<Op>(out + i * bytes, pixel, bytes);
+  }
+  // Whole source bytes, each two groups of four pixels; the bytes are read
+  // ahead of the writes, which the compiler must otherwise assume may change them.
+  const uint8_t* p = row + ((sx + i) >> 3);
+  for (; i + 64 <= n; i += 64, p += 8) {
+    uint8_t source[8];
+    std::memcpy(source, p, 8);
+    for (int k = 0; k < 8; ++k) {
+      CombineBytes<Op>(out + (i + 8 * k) * bytes, c.quads[source[k] >> 4], 4 * bytes);
+      CombineBytes<Op>(out + (i + 8 * k + 4) * bytes, c.quads[source[k] & 15], 4 * bytes);
+    }
+  }
+  for (; i + 8 <= n; i += 8, ++p) {
+    const uint8_t b = *p;
+    CombineBytes<Op>(out + i * bytes, c.quads[b >> 4], 4 * bytes);
+    CombineBytes<Op>(out + (i + 4) * bytes, c.quads[b & 15], 4 * bytes);
+  }
+  for (; i < n; ++i) {
+    uint8_t pixel[4];
+    StoreRaw<D>(pixel, 0, LoadRaw<FormatMono>(row, sx + i) ? c.one : c.zero);
+    CombineBytes<Op>(out + i * bytes, pixel, bytes);
+  }
+}
+
+template <PixelFormat F>
+inline COLORREF ColourOfRaw(uint32_t v, const StandInGdiObject* bitmap) {
+  if (F == FormatIndex8) {
+    const RGBQUAD& q = bitmap->colours[v];
+    return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
+  }
+  if (F == FormatRgb555) {
+    uint32_t r = v >> 10 & 31, g = v >> 5 & 31, b = v & 31;
+    return RGB(r << 3 | r >> 2, g << 3 | g >> 2, b << 3 | b >> 2);
+  }
+  return RGB(v >> 16 & 255, v >> 8 & 255, v & 255);
+}
+
+template <PixelFormat F>
+inline uint32_t RawOfColour(COLORREF colour, StandInGdiObject* bitmap) {
+  const uint32_t rgb555 =
+      (GetRValue(colour) >> 3) << 10 | (GetGValue(colour) >> 3) << 5 | GetBValue(colour) >> 3;
+  if (F == FormatIndex8) return CellIndex(bitmap, rgb555);
+  if (F == FormatRgb555) return rgb555;
+  return GetRValue(colour) << 16 | GetGValue(colour) << 8 | GetBValue(colour);
+}
+
+template <PixelFormat S, PixelFormat D>
+void ColourToColour(const uint8_t* row, int sx, int n, uint8_t* out, int, const Conversion& c) {
+  for (int i = 0; i < n; ++i) {
+    const uint32_t v = LoadRaw<S>(row, sx + i);
+    // 5-5-5 values find their 8-bit entry without a trip through colour.
+    if (S == FormatRgb555 && D == FormatIndex8) {
+      StoreRaw<D>(out, i, CellIndex(c.destination, v & 0x7FFF));
+    } else {
+      StoreRaw<D>(out, i, RawOfColour<D>(ColourOfRaw<S>(v, c.source), c.destination));
+    }
+  }
+}
+
+template <PixelFormat D>
+void Fill(const uint8_t*, int, int n, uint8_t* out, int outBit, const Conversion& c) {
+  if (D == FormatMono) {
+    std::memset(out, c.fill ? 0xFF : 0, (outBit + n + 7) >> 3);
+    return;
+  }
+  // One pixel, then the filled part copied onto the rest, doubling each time.
+  const size_t bytes = static_cast<size_t>(n) * BytesOf<D>();
+  StoreRaw<D>(out, 0, c.fill);
+  for (size_t done = BytesOf<D>(); done < bytes; done *= 2) {
+    std::memcpy(out + done, out, done < bytes - done ? done : bytes - done);
+  }
+}
+
+template <class Op>
+void CombineColour(uint8_t* dest, const uint8_t* source, int, int n, int bytesPerPixel) {
+  CombineBytes<Op>(dest, source, static_cast<size_t>(n) * bytesPerPixel);
+}
+
+inline uint8_t Merge(uint8_t d, uint8_t v, uint8_t mask) {
+  return static_cast<uint8_t>((d & ~mask) | (v & mask));
+}
+
+template <class Op>
+void CombineMono(uint8_t* dest, const uint8_t* source, int bit, int n, int) {
+  const int end = bit + n;  // bits of dest from its byte 0
+  const int last = (end - 1) >> 3;
+  const uint8_t firstMask = static_cast<uint8_t>(0xFF >> bit);
+  const uint8_t lastMask = static_cast<uint8_t>(0xFF << (7 - ((end - 1) & 7)));
+  if (last == 0) {
+    dest[0] =
+        Merge(dest[0], static_cast<uint8_t>(Op::Apply(dest[0], source[0])), firstMask & lastMask);
+    return;
+  }
+  const uint8_t head = static_cast<uint8_t>(Op::Apply(dest[0], source[0]));
+  const uint8_t tail = static_cast<uint8_t>(Op::Apply(dest[last], source[last]));
+  CombineBytes<Op>(dest + 1, source + 1, last - 1);
+  dest[0] = Merge(dest[0], head, firstMask);
+  dest[last] = Merge(dest[last], tail, lastMask);
+}
+
+template <class Op>
+Combiner CombinerFor(bool mono) {
+  return mono ? CombineMono<Op> : CombineColour<Op>;
+}
+
+template <PixelFormat S>
+Converter ConverterFrom(PixelFormat d) {
+  switch (d) {
+    case FormatMono:
+      return ColourToMono<S>;
+    case FormatIndex8:
+      return ColourToColour<S, FormatIndex8>;
+    case FormatRgb555:
+      return ColourToColour<S, FormatRgb555>;
+    case FormatBgr24:
+      return ColourToColour<S, FormatBgr24>;
+    default:
+      return ColourToColour<S, FormatBgrx32>;
+  }
+}
+
+template <class Op>
+Converter MonoToColourFor(PixelFormat d) {
+  switch (d) {
+    case FormatIndex8:
+      return MonoToColour<FormatIndex8, Op>;
+    case FormatRgb555:
+      return MonoToColour<FormatRgb555, Op>;
+    case FormatBgr24:
+      return MonoToColour<FormatBgr24, Op>;
+    default:
+      return MonoToColour<FormatBgrx32, Op>;
+  }
+}
+
+Converter ConverterFor(PixelFormat s, PixelFormat d, DWORD rop) {
+  if (s == d) return s == FormatMono ? MonoToMono : CopySame;
+  switch (s) {
+    case FormatMono:
+      return rop == SRCAND       ? MonoToColourFor<OpAnd>(d)
+             : rop == SRCPAINT   ? MonoToColourFor<OpOr>(d)
+             : rop == NOTSRCCOPY ? MonoToColourFor<OpNotCopy>(d)
+                                 : MonoToColourFor<OpCopy>(d);
+    case FormatIndex8:
+      return ConverterFrom<FormatIndex8>(d);
+    case FormatRgb555:
+      return ConverterFrom<FormatRgb555>(d);
+    case FormatBgr24:
+      return ConverterFrom<FormatBgr24>(d);
+    default:
+      return ConverterFrom<FormatBgrx32>(d);
+  }
+}
+
+Converter FillFor(PixelFormat d) {
+  switch (d) {
+    case FormatMono:
+      return Fill<FormatMono>;
+    case FormatIndex8:
+      return Fill<FormatIndex8>;
+    case FormatRgb555:
+      return Fill<FormatRgb555>;
+    case FormatBgr24:
+      return Fill<FormatBgr24>;
+    default:
+      return Fill<FormatBgrx32>;
+  }
+}
+
+uint8_t* Scratch(size_t bytes) {
+  static std::vector<uint8_t> scratch;
+  if (scratch.size() < bytes) scratch.resize(bytes);
+  return scratch.data();
+}
+
+// Runs the row loops over a rectangle already cut to both bitmaps. copy: the
+// converter may write the destination itself, as the operation only writes
+// or the converter applies it.
+void RunRows(StandInGdiObject* dest, int x, int y, int w, int h, const StandInGdiObject* source,
+             int sx, int sy, Converter convert, Combiner combine, bool copy, const Conversion& c) {
+  const bool mono = dest->format == FormatMono;
+  const int bpp = BytesPerPixel(dest->format);
+  const int bit = mono ? (x & 7) : 0;
+  uint8_t* scratch = Scratch(mono ? ((bit + w + 7) >> 3) + 1 : static_cast<size_t>(w) * bpp);
+  // Within one bitmap rows are walked away from the side they move to, so
+  // that each is read before it is overwritten; a row that moves within
+  // itself goes through the scratch row unless memmove can take it.
+  const bool upward = source == dest && sy < y;
+  const bool sameRow = source == dest && sy == y;
+  const bool direct = (convert == CopySame && !(sameRow && !copy)) ||
+                      (convert == MonoToMono && (sx & 7) == bit && !sameRow);
+  const int from = mono ? sx >> 3 : sx * bpp;
+  for (int r = 0; r < h; ++r) {
+    const int row = upward ? h - 1 - r : r;
+    uint8_t* out = RowOf(dest, y + row) + (mono ? x >> 3 : x * bpp);
+    const uint8_t* in = source ? RowOf(source, sy + row) : nullptr;
+    if (direct) {
+      combine(out, in + from, bit, w, bpp);
+    } else if (copy && !mono) {
+      convert(in, sx, w, out, 0, c);
+    } else {
+      convert(in, sx, w, scratch, bit, c);
+      combine(out, scratch, bit, w, bpp);
+    }
+  }
+}
+
+template <PixelFormat D>
+void SetQuads(Conversion& c) {
+  for (int v = 0; v < 16; ++v) {
+    for (int j = 0; j < 4; ++j) StoreRaw<D>(c.quads[v], j, (v >> (3 - j) & 1) ? c.one : c.zero);
+  }
+}
+
+void SetQuadsFor(PixelFormat d, Conversion& c) {
+  switch (d) {
+    case FormatIndex8:
+      return SetQuads<FormatIndex8>(c);
+    case FormatRgb555:
+      return SetQuads<FormatRgb555>(c);
+    case FormatBgr24:
+      return SetQuads<FormatBgr24>(c);
+    default:
+      return SetQuads<FormatBgrx32>(c);
+  }
+}
+
+// Cuts [*at, *at + *size) to [0, limit), moving *other along with *at.
+void Cut(long long* at, long long* size, long long* other, long long limit) {
+  if (*at < 0) {
+    *other -= *at;
+    *size += *at;
+    *at = 0;
+  }
+  if (*size > limit - *at) *size = limit - *at;
+}
+
+}  // namespace
+
+void FillPixels(StandInGdiObject* bitmap, int x, int y, int width, int height, uint32_t pixel) {
+  Conversion c = {};
+  c.fill = pixel;
+  c.destination = bitmap;
+  RunRows(bitmap, x, y, width, height, nullptr, 0, 0, FillFor(bitmap->format),
+          CombinerFor<OpCopy>(bitmap->format == FormatMono), true, c);
+}
+
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop) {
+  if (!IsLiveDC(dest)) return FALSE;
+  const bool usesSource = rop != BLACKNESS && rop != WHITENESS;
+  if (usesSource && !IsLiveDC(source)) return FALSE;
+  const bool mono = dest->bitmap->format == FormatMono;
+  Combiner combine;
+  switch (rop) {
+    case SRCCOPY:
+    case BLACKNESS:
+    case WHITENESS:
+      combine = CombinerFor<OpCopy>(mono);
+      break;
+    case NOTSRCCOPY:
+      combine = CombinerFor<OpNotCopy>(mono);
+      break;
+    case SRCAND:
+      combine = CombinerFor<OpAnd>(mono);
+      break;
+    case SRCPAINT:
+      combine = CombinerFor<OpOr>(mono);
+      break;
+    default:
+      return FALSE;
+  }
+  StandInGdiObject* to = dest->bitmap;
+  const StandInGdiObject* from = usesSource ? source->bitmap : nullptr;
+  // A context without a bitmap of its own shows nothing and gives nothing.
+  if (!IsRealBitmap(to) || (usesSource && !IsRealBitmap(from))) return TRUE;
+  if (width <= 0 || height <= 0) return TRUE;
+  // Cut the rectangle to the destination, then to the source, in a range
+  // where no position can overflow.
+  long long dx = x, dy = y, w = width, h = height, fx = sx, fy = sy;
+  Cut(&dx, &w, &fx, to->width);
+  Cut(&dy, &h, &fy, to->height);
+  if (from) {
+    Cut(&fx, &w, &dx, from->width);
+    Cut(&fy, &h, &dy, from->height);
+  }
+  if (w <= 0 || h <= 0) return TRUE;
+
+  Conversion c = {};
+  c.source = from;
+  c.destination = to;
+  Converter convert;
+  if (!from) {
+    // Every bit of the stored values is set or cleared, whatever colour the
+    // colour table gives those values.
+    c.fill = rop == WHITENESS ? 0xFFFFFFFFu : 0;
+    convert = FillFor(to->format);
+  } else {
+    if (from->format != FormatMono && mono) c.key = PixelOf(from, source->background);
+    if (from->format == FormatMono && !mono) {
+      c.one = PixelOf(to, dest->background);
+      c.zero = PixelOf(to, dest->text);
+      SetQuadsFor(to->format, c);
+    }
+    convert = ConverterFor(from->format, to->format, rop);
+    // Indices pass unchanged only between equal colour tables; otherwise they
+    // go through their colours like any other change of format.
+    if (from->format == FormatIndex8 && to->format == FormatIndex8 &&
+        std::memcmp(from->colours, to->colours, sizeof from->colours) != 0)
+      convert = ColourToColour<FormatIndex8, FormatIndex8>;
+  }
+  const bool writes = (rop != NOTSRCCOPY && rop != SRCAND && rop != SRCPAINT) ||
+                      (from && from->format == FormatMono && !mono);
+  RunRows(to, static_cast<int>(dx), static_cast<int>(dy), static_cast<int>(w), static_cast<int>(h),
+          from, static_cast<int>(fx), static_cast<int>(fy), convert, combine, writes, c);
+  return TRUE;
+}

@@ -1,0 +1,190 @@
+// The run loop: pacing, messages, stopping, and closing under a run.
+#include <vector>
+
+#include "tests/classes/script.h"
+
+namespace {
+
+class RunLoopTest : public ScriptTest {
+ protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    host::OnCollision(surface, [this](HostObject, HostObject) { hits++; });
+    host::Set(surface, "Depth", 32);  // exact colours on screen
+    host::OpenWindow(window);
+  }
+
+  // Counts frames; after stopAt frames the handler calls Stop.
+  void StopAfter(int stopAt) {
+    host::OnNextFrame(surface, [this, stopAt] {
+      if (++frames == stopAt) host::Call(surface, "Stop");
+    });
+  }
+
+  int frames = 0;
+  int hits = 0;
+};
+
+TEST_F(RunLoopTest, EveryPassRunsAFrameAtSpeed0AndDispatchesOneMessage) {
+  host::Set(surface, "FrameSpeed", 0);
+  host::Set(surface, "ClickToStop", host::Value::Bool(false));
+  host::OnNextFrame(surface, [this] { frames++; });
+  std::vector<int> framesAtMessage;
+  for (int i = 0; i < 3; i++) {
+    host::PostAction(window, [&, i] {
+      framesAtMessage.push_back(frames);
+      if (i == 2) host::Call(surface, "Stop");
+    });
+  }
+  host::Call(surface, "Run");
+  EXPECT_EQ(framesAtMessage, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(frames, 3);
+  EXPECT_EQ(SurfaceOf(surface).Running, 0);
+}
+
+std::vector<DWORD> FrameTicks(HostObject surface, int32_t frameSpeed, int count) {
+  std::vector<DWORD> ticks;
+  host::Set(surface, "FrameSpeed", frameSpeed);
+  host::OnNextFrame(surface, [&] {
+    ticks.push_back(GetTickCount());
+    if (static_cast<int>(ticks.size()) == count) host::Call(surface, "Stop");
+  });
+  host::Call(surface, "Run");
+  return ticks;
+}
+
+#ifndef _WIN32
+TEST_F(RunLoopTest, FramesStartOnePeriodApart) {
+  const struct {
+    int32_t frameSpeed;
+    DWORD period;
+  } cases[] = {{1, 16}, {2, 33}, {3, 50}, {6, 100}, {60, 1000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frameSpeed);
+    StandInSetTickCount(5000);
+    StandInSetTickStep(1);
+    const std::vector<DWORD> ticks = FrameTicks(surface, c.frameSpeed, 4);
+    ASSERT_EQ(ticks.size(), 4u);
+    // One tick per reading: the passes between frames reach the deadline
+    // exactly, and each handler reads the clock right after its loop did.
+    for (size_t i = 1; i < ticks.size(); i++) EXPECT_EQ(ticks[i] - ticks[i - 1], c.period);
+  }
+}
+#else
+TEST_F(RunLoopTest, FramesStartOnePeriodApart) {
+  const std::vector<DWORD> ticks = FrameTicks(surface, 6, 4);
+  ASSERT_EQ(ticks.size(), 4u);
+  // The handler reads the clock a moment after the loop did.
+  for (size_t i = 1; i < ticks.size(); i++) EXPECT_GE(ticks[i] - ticks[i - 1], 99u);
+}
+#endif
+
+TEST_F(RunLoopTest, StopInNextFrameFinishesThatFrame) {
+  HostObject red = Picture(8, 8, kRed);
+  HostObject blue = Picture(8, 8, kBlue);
+  HostObject still = NewSprite(surface, red, 0, 0);
+  HostObject moving = NewSprite(surface, blue, 100, 100);
+  host::Set(still, "Group", 1);
+  host::Set(moving, "Group", 2);
+  host::OnNextFrame(surface, [&] {
+    frames++;
+    host::Set(moving, "X", 4);
+    host::Set(moving, "Y", 4);
+    host::Call(surface, "Stop");
+  });
+  host::Call(surface, "Run");
+  EXPECT_EQ(frames, 1);
+  EXPECT_EQ(hits, 1);
+  EXPECT_EQ(host::FramebufferPixel(window, 2, 2), kRed);
+  EXPECT_EQ(host::FramebufferPixel(window, 10, 10), kBlue);
+}
+
+#ifndef _WIN32
+TEST_F(RunLoopTest, LeftButtonEndsTheRunOnlyWithClickToStop) {
+  for (bool clickToStop : {true, false}) {
+    SCOPED_TRACE(clickToStop);
+    frames = 0;
+    StopAfter(3);
+    host::Set(surface, "ClickToStop", host::Value::Bool(clickToStop));
+    StandInSetAsyncKey(VK_LBUTTON, true);
+    host::Call(surface, "Run");
+    StandInSetAsyncKey(VK_LBUTTON, false);
+    EXPECT_EQ(frames, clickToStop ? 1 : 3);
+  }
+}
+
+TEST_F(RunLoopTest, KeyTestDuringARunAnswersTheFramesPoll) {
+  const int32_t hostCodeOfA = 0;
+  std::vector<bool> seen;
+  StandInKeyInput('A', true);
+  host::OnNextFrame(surface, [&] {
+    frames++;
+    if (frames == 1) return;  // the key's message has not been taken yet
+    StandInKeyInput('A', false);
+    host::PumpMessages();
+    seen.push_back(host::Call(surface, "KeyTest", {hostCodeOfA}).b());
+    host::Call(surface, "Stop");
+  });
+  host::Call(surface, "Run");
+  EXPECT_EQ(seen, std::vector<bool>{true});
+  EXPECT_FALSE(host::Call(surface, "KeyTest", {hostCodeOfA}).b());
+}
+#endif
+
+TEST_F(RunLoopTest, RunInsideAHandlerReturnsAtOnce) {
+  int nestedReturns = 0;
+  host::OnNextFrame(surface, [&] {
+    frames++;
+    host::Call(surface, "Run");
+    nestedReturns++;
+    if (frames == 2) host::Call(surface, "Stop");
+  });
+  host::Call(surface, "Run");
+  EXPECT_EQ(frames, 2);
+  EXPECT_EQ(nestedReturns, 2);
+}
+
+TEST_F(RunLoopTest, CloseMethodStopsLikeStop) {
+  host::OnNextFrame(surface, [&] {
+    if (++frames == 2) host::Call(surface, "Close");
+  });
+  host::Call(surface, "Run");
+  EXPECT_EQ(frames, 2);
+  EXPECT_NE(SurfaceOf(surface).Factory, nullptr);  // releases nothing
+}
+
+TEST_F(RunLoopTest, UpdateRunsOneFrameWithoutARun) {
+  HostObject red = Picture(8, 8, kRed);
+  HostObject sprite = NewSprite(surface, red, 30, 40);
+  host::OnNextFrame(surface, [&] {
+    frames++;
+    EXPECT_EQ(SurfaceOf(surface).Running, 0);
+  });
+  host::Call(surface, "Update");
+  EXPECT_EQ(frames, 1);
+  EXPECT_EQ(SpriteOf(sprite).LastX, 30);
+  EXPECT_EQ(SpriteOf(sprite).Changed, 0);
+  EXPECT_EQ(host::FramebufferPixel(window, 33, 43), kRed);
+}
+
+TEST_F(RunLoopTest, CloseFromNextFrameEndsTheRun) {
+  HostObject red = Picture(8, 8, kRed);
+  NewSprite(surface, red, 30, 40);
+  host::OnNextFrame(surface, [&] {
+    frames++;
+    host::CloseControl(surface);
+  });
+  host::Call(surface, "Run");
+  EXPECT_EQ(frames, 1);
+}
+
+TEST_F(RunLoopTest, CloseFromADispatchedMessageEndsTheRun) {
+  HostObject red = Picture(8, 8, kRed);
+  NewSprite(surface, red, 30, 40);
+  host::OnNextFrame(surface, [&] { frames++; });
+  host::PostClose(window);
+  host::Call(surface, "Run");
+  EXPECT_EQ(frames, 1);
+}
+
+}  // namespace

@@ -1,0 +1,420 @@
+#include "module/engine/marking.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "module/gdi/bitmap_factory.h"
+#include "platform/win32_api.h"
+
+namespace {
+
+using Cells = std::set<std::pair<int, int>>;  // (column, row)
+
+// A surface record as initialise leaves it, with sprites appended in
+// priority order and bitmaps that carry only a size.
+struct Scene {
+  SpriteSurfaceData surface = {};
+  std::deque<SpriteData> sprites;
+  std::deque<DibBitmap> sizes;
+  std::vector<uint8_t> cells;
+
+  Scene() { surface.Sprites.Increment = 64; }
+  ~Scene() { FreeStorage(surface.Sprites); }
+
+  DibBitmap* Size(int w, int h) {
+    sizes.emplace_back(w, h, 24, false);
+    return &sizes.back();
+  }
+  SpriteData& Add(int priority, int x, int y, DibBitmap* bitmap) {
+    SpriteData s = {};
+    s.Priority = priority;
+    s.X = x;
+    s.Y = y;
+    s.Bitmap = bitmap;
+    s.Visible = 1;
+    sprites.push_back(s);
+    Append(surface.Sprites, &sprites.back());
+    return sprites.back();
+  }
+  void Grid(int columns, int rows) {
+    surface.DirtyColumns = columns;
+    surface.DirtyRows = rows;
+    cells.assign(columns > 0 && rows > 0 ? columns * rows : 1, 0);
+    surface.DirtyCells = cells.data();
+  }
+  Cells Dirty() const {
+    Cells marked;
+    for (int r = 0; r < surface.DirtyRows; ++r) {
+      for (int c = 0; c < surface.DirtyColumns; ++c) {
+        if (cells[c + r * surface.DirtyColumns]) marked.insert({c, r});
+      }
+    }
+    return marked;
+  }
+};
+
+struct RectCase {
+  int ax, ay, aw, ah, bx, by, bw, bh;
+  bool overlap;
+};
+
+class RectTests : public ::testing::TestWithParam<RectCase> {};
+
+TEST_P(RectTests, CurrentAndLastRectanglesIn16Bits) {
+  const RectCase& c = GetParam();
+  Scene scene;
+  SpriteData& a = scene.Add(0, c.ax, c.ay, scene.Size(c.aw, c.ah));
+  SpriteData& b = scene.Add(0, c.bx, c.by, scene.Size(c.bw, c.bh));
+  EXPECT_EQ(CurrentRectsOverlap(a, b), c.overlap);
+  EXPECT_EQ(CurrentRectsOverlap(b, a), c.overlap);
+
+  SpriteData lastA = {}, lastB = {};  // no bitmaps: last rectangles alone count
+  lastA.LastX = c.ax, lastA.LastY = c.ay, lastA.LastWidth = c.aw, lastA.LastHeight = c.ah;
+  lastB.LastX = c.bx, lastB.LastY = c.by, lastB.LastWidth = c.bw, lastB.LastHeight = c.bh;
+  EXPECT_EQ(LastRectsOverlap(lastA, lastB), c.overlap);
+  EXPECT_EQ(LastRectsOverlap(lastB, lastA), c.overlap);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RectTests,
+    ::testing::Values(RectCase{0, 0, 10, 10, 10, 0, 10, 10, false},  // shared edge
+                      RectCase{0, 0, 10, 10, 9, 0, 10, 10, true},
+                      RectCase{0, 0, 10, 10, 0, 10, 10, 10, false},
+                      RectCase{0, 0, 10, 10, 0, 9, 10, 10, true},
+                      RectCase{0, 0, 30, 30, 10, 10, 5, 5, true},     // inside
+                      RectCase{0, 0, 10, 10, 20, 20, 5, 5, false},
+                      RectCase{65536 + 5, 0, 10, 10, 5, 0, 10, 10, true},  // low 16 bits
+                      // The right edge wraps to -32766 and meets nothing.
+                      RectCase{32760, 0, 10, 10, 32765, 0, 10, 10, false},
+                      RectCase{-5, -5, 10, 10, 0, 0, 10, 10, true}));
+
+TEST(Rects, NoBitmapNoCurrentOverlap) {
+  Scene scene;
+  SpriteData& a = scene.Add(0, 0, 0, scene.Size(10, 10));
+  SpriteData& b = scene.Add(0, 0, 0, nullptr);
+  EXPECT_FALSE(CurrentRectsOverlap(a, b));
+  EXPECT_FALSE(CurrentRectsOverlap(b, a));
+}
+
+struct VisibleCase {
+  int scrollX, scrollY, x, y;
+  bool visible;
+};
+
+class VisibleTests : public ::testing::TestWithParam<VisibleCase> {};
+
+TEST_P(VisibleTests, SpriteReachesTheView) {
+  const VisibleCase& c = GetParam();
+  Scene scene;
+  DibBitmap view(256, 192, 24, false);
+  scene.surface.ViewBitmap = &view;
+  scene.surface.ScrollX = c.scrollX;
+  scene.surface.ScrollY = c.scrollY;
+  SpriteData& s = scene.Add(0, c.x, c.y, scene.Size(10, 20));
+  EXPECT_EQ(IsSpriteVisible(scene.surface, s), c.visible);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VisibleTests,
+                         ::testing::Values(VisibleCase{0, 0, 0, 0, true},
+                                           VisibleCase{0, 0, -10, 0, true},  // right edge on x 0
+                                           VisibleCase{0, 0, -11, 0, false},
+                                           VisibleCase{0, 0, 255, 0, true},
+                                           VisibleCase{0, 0, 256, 0, false},
+                                           VisibleCase{0, 0, 0, -20, true},
+                                           VisibleCase{0, 0, 0, -21, false},
+                                           VisibleCase{0, 0, 0, 191, true},
+                                           VisibleCase{0, 0, 0, 192, false},
+                                           VisibleCase{100, 50, 90, 50, true},
+                                           VisibleCase{100, 50, 89, 50, false},
+                                           VisibleCase{100, 50, 355, 241, true},
+                                           VisibleCase{100, 50, 356, 50, false},
+                                           VisibleCase{-100, 0, -110, 0, true}));
+
+// The recursive definition, for comparison.
+void MarkRecursively(SpriteSurfaceData& surface, SpriteData& s) {
+  s.NeedsDraw = 1;
+  for (uint32_t i = 0; i < surface.Sprites.Count; ++i) {
+    SpriteData& t = *static_cast<SpriteData*>(surface.Sprites.Items[i]);
+    if (t.Visible && t.Priority > s.Priority && !t.NeedsDraw && CurrentRectsOverlap(s, t)) {
+      MarkRecursively(surface, t);
+    }
+  }
+}
+
+std::vector<int> Marked(const Scene& scene) {
+  std::vector<int> marked;
+  for (size_t i = 0; i < scene.sprites.size(); ++i) {
+    if (scene.sprites[i].NeedsDraw) marked.push_back(static_cast<int>(i));
+  }
+  return marked;
+}
+
+TEST(MarkForDraw, FollowsChainsOfRisingPriority) {
+  Scene scene;
+  DibBitmap* box = scene.Size(10, 10);
+  SpriteData& below = scene.Add(0, 5, 0, box);   // lower priority over s: not marked
+  SpriteData& s = scene.Add(1, 0, 0, box);
+  SpriteData& t1 = scene.Add(2, 8, 0, box);      // overlaps s
+  SpriteData& same = scene.Add(2, 16, 0, box);   // overlaps t1 only, equal priority: not marked
+  SpriteData& t2 = scene.Add(3, 16, 5, box);     // overlaps t1 only
+  SpriteData& t3 = scene.Add(4, 24, 10, box);    // overlaps t2 only
+  SpriteData& hidden = scene.Add(5, 26, 12, box);  // overlaps t3 but not visible
+  hidden.Visible = 0;
+  SpriteData& apart = scene.Add(6, 100, 100, box);
+  MarkForDraw(scene.surface, s);
+  EXPECT_TRUE(s.NeedsDraw && t1.NeedsDraw && t2.NeedsDraw && t3.NeedsDraw);
+  EXPECT_FALSE(below.NeedsDraw || same.NeedsDraw || hidden.NeedsDraw || apart.NeedsDraw);
+}
+
+TEST(MarkForDraw, AMarkedSpriteIsNotFollowedAgain) {
+  Scene scene;
+  DibBitmap* box = scene.Size(10, 10);
+  SpriteData& s = scene.Add(1, 0, 0, box);
+  SpriteData& t1 = scene.Add(2, 8, 0, box);
+  SpriteData& t2 = scene.Add(3, 16, 0, box);  // reached only through t1
+  t1.NeedsDraw = 1;
+  MarkForDraw(scene.surface, s);
+  EXPECT_TRUE(s.NeedsDraw);
+  EXPECT_FALSE(t2.NeedsDraw);
+}
+
+TEST(MarkForDraw, MarksWhatTheRecursiveDefinitionMarks) {
+  std::mt19937 random(12345);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  for (int round = 0; round < 200; ++round) {
+    Scene scene;
+    int n = pick(2, 40);
+    std::vector<int> priorities;
+    for (int i = 0; i < n; ++i) priorities.push_back(pick(-3, 3));
+    std::sort(priorities.begin(), priorities.end());
+    for (int i = 0; i < n; ++i) {
+      DibBitmap* size = pick(0, 9) == 0 ? nullptr : scene.Size(pick(1, 30), pick(1, 30));
+      SpriteData& s = scene.Add(priorities[i], pick(-20, 100), pick(-20, 100), size);
+      s.Visible = pick(0, 4) != 0;
+      s.NeedsDraw = pick(0, 9) == 0;
+    }
+    std::vector<uint8_t> before;
+    for (const SpriteData& s : scene.sprites) before.push_back(s.NeedsDraw);
+    int start = pick(0, n - 1);
+
+    MarkRecursively(scene.surface, scene.sprites[start]);
+    std::vector<int> expected = Marked(scene);
+    for (int i = 0; i < n; ++i) scene.sprites[i].NeedsDraw = before[i];
+    MarkForDraw(scene.surface, scene.sprites[start]);
+    ASSERT_EQ(Marked(scene), expected) << "round " << round;
+  }
+}
+
+TEST(MarkForDraw, LongChainNeedsNoDeepStack) {
+  // 2 x 2 sprites one pixel apart along two rows joined by a bend: each
+  // overlaps the one before it, priorities rising along the chain.
+  Scene scene;
+  DibBitmap* box = scene.Size(2, 2);
+  const int rowLength = 60000;
+  int priority = 0;
+  for (int i = 0; i < rowLength; ++i) scene.Add(priority++, -30000 + i, 0, box);
+  const int end = -30000 + rowLength - 1;
+  for (int y = 1; y <= 4; ++y) scene.Add(priority++, end, y, box);
+  for (int k = 0; priority < 100000; ++k) scene.Add(priority++, end - 1 - k, 5, box);
+  SpriteData& apart = scene.Add(priority, 0, 100, box);
+  MarkForDraw(scene.surface, scene.sprites.front());
+  size_t marked = 0;
+  for (const SpriteData& s : scene.sprites) marked += s.NeedsDraw;
+  EXPECT_EQ(marked, 100000u);
+  EXPECT_FALSE(apart.NeedsDraw);
+}
+
+struct DirtyCase {
+  int x, y, w, h;
+  Cells cells;
+};
+
+class DirtyTests : public ::testing::TestWithParam<DirtyCase> {};
+
+TEST_P(DirtyTests, MarksTheCellsUnderTheRange) {
+  const DirtyCase& c = GetParam();
+  Scene scene;
+  scene.Grid(3, 2);  // a 300 x 200 view
+  MarkDirty(scene.surface, static_cast<int16_t>(c.x), static_cast<int16_t>(c.y),
+            static_cast<int16_t>(c.w), static_cast<int16_t>(c.h));
+  EXPECT_EQ(scene.Dirty(), c.cells);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DirtyTests,
+    ::testing::Values(DirtyCase{0, 0, 128, 128, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
+                      DirtyCase{0, 0, 127, 127, {{0, 0}}}, DirtyCase{-200, 0, 50, 10, {}},
+                      DirtyCase{-10, 0, 10, 0, {{0, 0}}},
+                      // ends at -50 and -1: true floor, not truncation
+                      DirtyCase{-100, 0, 50, 10, {}}, DirtyCase{0, -100, 10, 99, {}}, DirtyCase{-129, -1, 1, 1, {}},
+                      DirtyCase{128, 0, 0, 0, {{1, 0}}},
+                      DirtyCase{250, 150, 500, 500, {{1, 1}, {2, 1}}},
+                      DirtyCase{0, 0, 300, 200, {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}}},
+                      DirtyCase{400, 0, 10, 10, {}}, DirtyCase{0, 300, 10, 10, {}},
+                      // x + w wraps to -32736: nothing
+                      DirtyCase{100, 0, 32700, 10, {}}));
+
+TEST(DirtyGrid, NoCellsNoWrites) {
+  for (auto [columns, rows] : {std::pair{0, 0}, std::pair{0, 2}, std::pair{3, 0}, std::pair{-1, 2},
+                               std::pair{2, -1}}) {
+    Scene scene;
+    scene.Grid(columns, rows);
+    std::vector<uint8_t> guard = scene.cells;
+    MarkDirty(scene.surface, 0, 0, 128, 128);
+    MarkDirty(scene.surface, -10, -10, 1000, 1000);
+    EXPECT_EQ(scene.cells, guard) << columns << " x " << rows;
+  }
+  Scene none;
+  MarkDirty(none.surface, 0, 0, 128, 128);  // no grid at all
+  EXPECT_EQ(none.surface.DirtyCells, nullptr);
+}
+
+// Pixel access for the erase and draw tests.
+COLORREF PixelOf(DibBitmap* bitmap, int x, int y) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap->Pixels);
+  COLORREF colour = GetPixel(dc, x, y);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return colour;
+}
+
+void Paint(DibBitmap* bitmap, int left, int top, int right, int bottom, COLORREF colour) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap->Pixels);
+  HBRUSH brush = CreateSolidBrush(colour);
+  RECT rect = {left, top, right, bottom};
+  FillRect(dc, &rect, brush);
+  DeleteObject(brush);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+}
+
+const COLORREF kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255),
+               kYellow = RGB(255, 255, 0);
+
+// A 300 x 200 view scrolled to (100, 0) over its tile buffer, origin (70, 30).
+struct ViewScene : Scene {
+  DibBitmap* view = BitmapFactory::NewBlankBitmap(300, 200, 24);
+  DibBitmap* tiles = BitmapFactory::NewBlankBitmap(448, 384, 24);
+  ViewScene() {
+    Grid(3, 2);
+    surface.ViewBitmap = view;
+    surface.TileBuffer = tiles;
+    surface.ScrollX = 100;
+    surface.TileOriginX = 70;
+    surface.TileOriginY = 30;
+    Paint(view, 0, 0, 300, 200, kRed);
+    Paint(tiles, 0, 0, 448, 384, kGreen);
+  }
+  ~ViewScene() {
+    delete view;
+    delete tiles;
+  }
+};
+
+TEST(EraseSprite, RestoresTheTileBufferUnderTheLastRectangle) {
+  ViewScene scene;
+  SpriteData& s = scene.Add(0, 0, 0, nullptr);
+  s.LastX = 230, s.LastY = 100, s.LastWidth = 40, s.LastHeight = 30;  // view (130, 100)
+  Paint(scene.tiles, 200, 130, 240, 160, kBlue);
+  EraseSprite(scene.surface, s);
+  EXPECT_EQ(PixelOf(scene.view, 130, 100), kBlue);
+  EXPECT_EQ(PixelOf(scene.view, 169, 129), kBlue);
+  EXPECT_EQ(PixelOf(scene.view, 129, 100), kRed);
+  EXPECT_EQ(PixelOf(scene.view, 170, 100), kRed);
+  EXPECT_EQ(PixelOf(scene.view, 130, 99), kRed);
+  EXPECT_EQ(PixelOf(scene.view, 130, 130), kRed);
+  EXPECT_EQ(scene.Dirty(), (Cells{{1, 0}, {1, 1}}));
+}
+
+struct EraseCase {
+  int lastX, lastY, w, h;
+  Cells cells;
+};
+
+class EraseEdges : public ::testing::TestWithParam<EraseCase> {};
+
+TEST_P(EraseEdges, OnlyRectanglesReachingTheViewAreErased) {
+  const EraseCase& c = GetParam();
+  ViewScene scene;
+  SpriteData& s = scene.Add(0, 0, 0, nullptr);
+  s.LastX = c.lastX, s.LastY = c.lastY, s.LastWidth = c.w, s.LastHeight = c.h;
+  EraseSprite(scene.surface, s);
+  EXPECT_EQ(scene.Dirty(), c.cells);
+  EXPECT_EQ(PixelOf(scene.view, 0, 50), kRed);
+  EXPECT_EQ(PixelOf(scene.view, 299, 50), c.lastX == 399 ? kGreen : kRed);
+}
+
+// View x = lastX - 100.
+INSTANTIATE_TEST_SUITE_P(Table, EraseEdges,
+                         ::testing::Values(EraseCase{90, 50, 10, 10, {{0, 0}}},  // ends on x 0
+                                           EraseCase{89, 50, 10, 10, {}},
+                                           EraseCase{399, 50, 10, 10, {{2, 0}}},
+                                           EraseCase{400, 50, 10, 10, {}},
+                                           EraseCase{150, 200, 10, 10, {}},
+                                           EraseCase{150, -11, 10, 10, {}}));
+
+TEST(EraseSprite, NeedsBothBuffers) {
+  ViewScene scene;
+  SpriteData& s = scene.Add(0, 0, 0, nullptr);
+  s.LastX = 150, s.LastY = 50, s.LastWidth = 10, s.LastHeight = 10;
+  scene.surface.TileBuffer = nullptr;
+  EraseSprite(scene.surface, s);
+  EXPECT_EQ(PixelOf(scene.view, 50, 50), kRed);
+  EXPECT_EQ(scene.Dirty(), Cells{});
+}
+
+TEST(DrawSprite, CopiesVisibleSpritesAndRecordsTheRectangle) {
+  ViewScene scene;
+  DibBitmap* picture = BitmapFactory::NewBlankBitmap(10, 10, 24);
+  Paint(picture, 0, 0, 10, 10, kYellow);
+  SpriteData& s = scene.Add(0, 250, 60, picture);  // view (150, 60)
+  s.Changed = 1;
+  DrawSprite(scene.surface, s);
+  EXPECT_EQ(PixelOf(scene.view, 150, 60), kYellow);
+  EXPECT_EQ(PixelOf(scene.view, 159, 69), kYellow);
+  EXPECT_EQ(PixelOf(scene.view, 160, 60), kRed);
+  EXPECT_EQ(scene.Dirty(), (Cells{{1, 0}}));
+  EXPECT_EQ(s.Changed, 0);
+  EXPECT_EQ(std::vector<int>({s.LastX, s.LastY, s.LastWidth, s.LastHeight}),
+            std::vector<int>({250, 60, 10, 10}));
+
+  // At view x -10 it counts as visible: nothing shows, the rectangle is kept.
+  s.X = 90, s.Y = 150, s.Changed = 1;
+  scene.Grid(3, 2);
+  DrawSprite(scene.surface, s);
+  EXPECT_EQ(PixelOf(scene.view, 0, 150), kRed);
+  EXPECT_EQ(scene.Dirty(), (Cells{{0, 1}}));
+  EXPECT_EQ(std::vector<int>({s.LastX, s.LastY, s.LastWidth, s.LastHeight}),
+            std::vector<int>({90, 150, 10, 10}));
+
+  // Not visible: nothing copied, nothing dirty, the rectangle still kept.
+  s.X = 200, s.Y = 20, s.Visible = 0, s.Changed = 1;
+  scene.Grid(3, 2);
+  DrawSprite(scene.surface, s);
+  EXPECT_EQ(PixelOf(scene.view, 100, 20), kRed);
+  EXPECT_EQ(scene.Dirty(), Cells{});
+  EXPECT_EQ(s.LastX, 200);
+  EXPECT_EQ(s.Changed, 0);
+  delete picture;
+}
+
+TEST(DrawSprite, WithoutBitmapNothingChanges) {
+  ViewScene scene;
+  SpriteData& s = scene.Add(0, 150, 50, nullptr);
+  s.Changed = 1, s.LastX = 7;
+  DrawSprite(scene.surface, s);
+  EXPECT_EQ(s.Changed, 1);
+  EXPECT_EQ(s.LastX, 7);
+  EXPECT_EQ(s.LastWidth, 0);
+  EXPECT_EQ(scene.Dirty(), Cells{});
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// The screen target: the control's place in its graphics object, copies that
+// land there in the window's framebuffer, and the graphics reference.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "host/host.h"
+#include "module/gdi/bitmap_factory.h"
+#include "module/plugin/registration.h"
+#include "tests/gdi/canvas.h"
+#ifndef _WIN32
+#include "platform/stand_in.h"
+#endif
+
+namespace {
+
+COLORREF Pattern(int x, int y) { return RGB(x, y, 0x40); }
+
+class Screen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::Reset();
+    host::StartModule(&RegisterClasses);
+    window = host::NewWindow(320, 240);
+    control = host::AddControl(window, "SpriteSurface", 10, 20, 256, 192);
+    ASSERT_NE(control, nullptr);
+    view.reset(BitmapFactory::NewBlankBitmap(256, 192, 24));
+    Canvas canvas(view->Pixels);
+    for (int y = 0; y < 192; y++) {
+      for (int x = 0; x < 256; x++) canvas.Set(x, y, Pattern(x, y));
+    }
+  }
+  void TearDown() override {
+    view.reset();
+    host::CloseWindow(window);
+    EXPECT_THAT(host::LedgerErrors(), ::testing::IsEmpty());
+  }
+
+  // The framebuffer holds the view's (sx, sy) w x h rectangle at (left, top)
+  // and black in the frame of 8 pixels around it.
+  void ExpectCopyAt(int left, int top, int sx, int sy, int w, int h) {
+    for (int y = top - 8; y < top + h + 8; y++) {
+      for (int x = left - 8; x < left + w + 8; x++) {
+        bool inside = x >= left && x < left + w && y >= top && y < top + h;
+        uint32_t expected = inside ? HostRgb(Pattern(sx + x - left, sy + y - top)) : 0;
+        ASSERT_EQ(host::FramebufferPixel(window, x, y), expected) << x << "," << y;
+      }
+    }
+  }
+
+  HostObject window = nullptr;
+  HostObject control = nullptr;
+  std::unique_ptr<DibBitmap> view;
+};
+
+TEST_F(Screen, TargetTakesTheControlsBoundsAndOneGraphicsReference) {
+  HostRect bounds = host::ControlBounds(control);
+  ASSERT_EQ(bounds.top, 20);
+  ASSERT_EQ(bounds.left, 10);
+  ASSERT_EQ(bounds.bottom, 212);
+  ASSERT_EQ(bounds.right, 266);
+  ScreenTarget* target = BitmapFactory::NewScreenTarget(control);
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(target->Left, 10);
+  EXPECT_EQ(target->Top, 20);
+  EXPECT_EQ(target->Width, 256);
+  EXPECT_EQ(target->Height, 192);
+  ASSERT_NE(target->Graphics, nullptr);
+  HostObject graphics = target->Graphics;
+  host::Lock(graphics);  // keeps it countable after the target's drop
+  const int held = host::RefCount(graphics);
+  delete target;
+  EXPECT_EQ(host::RefCount(graphics), held - 1);
+  host::Unlock(graphics);
+}
+
+TEST_F(Screen, CopyLandsAtTheControlsPlace) {
+  struct Case {
+    int sx, sy, w, h, dx, dy;
+  } cases[] = {{0, 0, 128, 128, 128, 0}, {128, 64, 128, 128, 0, 64}, {0, 0, 256, 192, 0, 0}};
+  std::unique_ptr<ScreenTarget> target(BitmapFactory::NewScreenTarget(control));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.dx << "," << c.dy);
+    host::FillOnGraphics(target->Graphics, 0, 0, 320, 240, 0);
+    BitmapFactory::CopyToScreen(view.get(), c.sx, c.sy, c.w, c.h, target.get(), c.dx, c.dy);
+    ExpectCopyAt(10 + c.dx, 20 + c.dy, c.sx, c.sy, c.w, c.h);
+  }
+}
+
+TEST_F(Screen, MovedControlKeepsTheOldPlaceUntilANewTarget) {
+  std::unique_ptr<ScreenTarget> old(BitmapFactory::NewScreenTarget(control));
+  host::SetControlBounds(control, 40, 30, 200, 150);
+  BitmapFactory::CopyToScreen(view.get(), 0, 0, 64, 64, old.get(), 0, 0);
+  ExpectCopyAt(10, 20, 0, 0, 64, 64);
+  std::unique_ptr<ScreenTarget> moved(BitmapFactory::NewScreenTarget(control));
+  EXPECT_EQ(moved->Left, 40);
+  EXPECT_EQ(moved->Top, 30);
+  EXPECT_EQ(moved->Width, 200);
+  EXPECT_EQ(moved->Height, 150);
+  host::FillOnGraphics(moved->Graphics, 0, 0, 320, 240, 0);
+  BitmapFactory::CopyToScreen(view.get(), 0, 0, 64, 64, moved.get(), 0, 0);
+  ExpectCopyAt(40, 30, 0, 0, 64, 64);
+}
+
+TEST_F(Screen, CopyWithoutTargetOrPixelsDoesNothing) {
+  std::unique_ptr<ScreenTarget> target(BitmapFactory::NewScreenTarget(control));
+  std::unique_ptr<DibBitmap> empty(BitmapFactory::NewBlankBitmap(64, 64, 0));
+  BitmapFactory::CopyToScreen(view.get(), 0, 0, 64, 64, nullptr, 0, 0);
+  BitmapFactory::CopyToScreen(empty.get(), 0, 0, 64, 64, target.get(), 0, 0);
+  BitmapFactory::CopyToScreen(nullptr, 0, 0, 64, 64, target.get(), 0, 0);
+  ScreenTarget graphicsless(10, 20, 256, 192, nullptr);
+  BitmapFactory::CopyToScreen(view.get(), 0, 0, 64, 64, &graphicsless, 0, 0);
+  ExpectCopyAt(10, 20, 0, 0, 0, 0);
+}
+
+#ifndef _WIN32
+TEST_F(Screen, FailedContextIsReportedAndCopiesNothing) {
+  std::unique_ptr<ScreenTarget> target(BitmapFactory::NewScreenTarget(control));
+  const int dcs = StandInLiveDCs(), objects = StandInLiveGdiObjects();
+  StandInClearDebugOutput();
+  StandInFailNth(FaultCreateCompatibleDC, 1);
+  BitmapFactory::CopyToScreen(view.get(), 0, 0, 64, 64, target.get(), 0, 0);
+  StandInFailNth(FaultCreateCompatibleDC, 0);
+  EXPECT_EQ(StandInDebugOutput(), "srcDC is nil");
+  EXPECT_EQ(StandInLiveDCs(), dcs);
+  EXPECT_EQ(StandInLiveGdiObjects(), objects);
+  ExpectCopyAt(10, 20, 0, 0, 0, 0);
+}
+#endif
+
+}  // namespace

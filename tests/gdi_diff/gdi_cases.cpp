@@ -1,0 +1,292 @@
+// Runs one table of GDI operations and prints, for each, its name and the
+// CRC-32 of the resulting pixels. Built for both targets, so that the
+// stand-in's results can be compared with Windows GDI (Wine) case by case.
+// A case where Wine departs from the documented behaviour says so after a
+// '#' on its line; compare.sh then reports it without failing.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/win32_api.h"
+
+namespace {
+
+uint32_t Crc32(const uint8_t* bytes, size_t n, uint32_t crc = 0) {
+  crc = ~crc;
+  for (size_t i = 0; i < n; ++i) {
+    crc ^= bytes[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+void FillPattern(uint8_t* bytes, size_t n, uint32_t seed) {
+  for (size_t i = 0; i < n; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    bytes[i] = static_cast<uint8_t>(seed >> 16);
+  }
+}
+
+std::vector<RGBQUAD> Cube(bool reversed) {
+  std::vector<RGBQUAD> colours(256, RGBQUAD{0, 0, 0, 0});
+  for (int i = 0; i < 216; ++i) {
+    RGBQUAD& c = colours[reversed ? 255 - i : i];
+    c.rgbRed = static_cast<BYTE>(51 * (i / 36));
+    c.rgbGreen = static_cast<BYTE>(51 * (i / 6 % 6));
+    c.rgbBlue = static_cast<BYTE>(51 * (i % 6));
+  }
+  return colours;
+}
+
+// A bitmap in its own memory context. bpp 1 is a monochrome bitmap, whose
+// pixels are read with GetPixel; the others are DIB sections read by bytes.
+struct Bitmap {
+  Bitmap(int w, int h, int depth, uint32_t seed, bool bottomUp = false, bool reversed = false)
+      : width(w), height(h), bpp(depth) {
+    if (bpp == 1) {
+      std::vector<uint8_t> bits((w + 15) / 16 * 2 * h);
+      FillPattern(bits.data(), bits.size(), seed);
+      bitmap = CreateBitmap(w, h, 1, 1, bits.data());
+    } else {
+      std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
+      BITMAPINFOHEADER header = {
+          40, w, bottomUp ? h : -h, 1, static_cast<WORD>(bpp), BI_RGB, 0, 0, 0, 0, 0};
+      std::memcpy(info.data(), &header, sizeof header);
+      std::memcpy(info.data() + sizeof header, Cube(reversed).data(), 256 * sizeof(RGBQUAD));
+      void* pixels = nullptr;
+      bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS,
+                                &pixels, nullptr, 0);
+      bits = static_cast<uint8_t*>(pixels);
+      if (bits) FillPattern(bits, Bytes(), seed);
+    }
+    dc = CreateCompatibleDC(nullptr);
+    previous = SelectObject(dc, bitmap);
+  }
+  ~Bitmap() {
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+  }
+  Bitmap(const Bitmap&) = delete;
+  Bitmap& operator=(const Bitmap&) = delete;
+
+  size_t Bytes() const { return static_cast<size_t>((width * bpp + 31) / 32 * 4) * height; }
+
+  uint32_t Crc() const {
+    if (bpp != 1) return bits ? Crc32(bits, Bytes()) : 0;
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) pixels.push_back(GetPixel(dc, x, y) == RGB(255, 255, 255));
+    }
+    return Crc32(pixels.data(), pixels.size());
+  }
+
+  // Paints every pixel with one of a few colours chosen by a pattern.
+  void PaintFrom(const COLORREF* colours, int count, uint32_t seed) {
+    std::vector<uint8_t> choice(width * height);
+    FillPattern(choice.data(), choice.size(), seed);
+    for (int i = 0; i < width * height; ++i) {
+      SetPixel(dc, i % width, i / width, colours[choice[i] % count]);
+    }
+  }
+
+  int width, height, bpp;
+  HBITMAP bitmap = nullptr;
+  uint8_t* bits = nullptr;
+  HDC dc = nullptr;
+  HGDIOBJ previous = nullptr;
+};
+
+struct Rop {
+  DWORD code;
+  const char* name;
+};
+const Rop kRops[] = {{SRCCOPY, "srccopy"},   {NOTSRCCOPY, "notsrccopy"}, {SRCAND, "srcand"},
+                     {SRCPAINT, "srcpaint"}, {BLACKNESS, "blackness"},   {WHITENESS, "whiteness"}};
+const Rop* const kSourceRops = kRops;  // the first four read a source
+const int kSourceRopCount = 4;
+const int kDepths[] = {8, 16, 24, 32};
+
+void Print(const std::string& name, uint32_t crc, const char* departs = nullptr) {
+  if (departs) {
+    std::printf("%s %08x # %s\n", name.c_str(), static_cast<unsigned>(crc), departs);
+  } else {
+    std::printf("%s %08x\n", name.c_str(), static_cast<unsigned>(crc));
+  }
+}
+
+std::string Name(const char* kind, int a, const char* b, int c = 0) {
+  std::string name = std::string(kind) + "-" + std::to_string(a) + "-" + b;
+  if (c) name += "-" + std::to_string(c);
+  return name;
+}
+
+void SameFormat() {
+  for (int bpp : {1, 8, 16, 24, 32}) {
+    for (bool bottomUp : {false, true}) {
+      if (bpp == 1 && bottomUp) continue;
+      for (const Rop& rop : kRops) {
+        Bitmap source(45, 7, bpp, 1, bottomUp), dest(45, 7, bpp, 2, bottomUp);
+        BitBlt(dest.dc, 5, 1, 37, 5, source.dc, 2, 2, rop.code);
+        Print(Name(bottomUp ? "rop-up" : "rop", bpp, rop.name), dest.Crc());
+      }
+    }
+  }
+}
+
+void ColourToMono() {
+  const COLORREF colours[] = {RGB(255, 255, 255), RGB(250, 250, 250), RGB(0, 0, 0),
+                              RGB(200, 30, 30)};
+  for (int bpp : kDepths) {
+    for (int background = 0; background < 4; background += 3) {
+      for (int r = 0; r < kSourceRopCount; ++r) {
+        Bitmap source(45, 7, bpp, 3), dest(45, 7, 1, 4);
+        source.PaintFrom(colours, 4, 5);
+        SetBkColor(source.dc, colours[background]);
+        BitBlt(dest.dc, 3, 1, 39, 5, source.dc, 1, 1, kSourceRops[r].code);
+        Print(Name("tomono", bpp, kSourceRops[r].name, background + 1), dest.Crc());
+      }
+    }
+    // Stored values as they come, unused bits included, against white.
+    Bitmap source(45, 7, bpp, 6), dest(45, 7, 1, 4);
+    BitBlt(dest.dc, 0, 0, 45, 7, source.dc, 0, 0, SRCCOPY);
+    Print(Name("tomono-raw", bpp, "srccopy"), dest.Crc());
+  }
+}
+
+void MonoToColour() {
+  for (int bpp : kDepths) {
+    for (int colours = 0; colours < 2; ++colours) {
+      for (int r = 0; r < kSourceRopCount; ++r) {
+        Bitmap source(45, 7, 1, 7), dest(45, 7, bpp, 8);
+        if (colours) {
+          SetBkColor(dest.dc, RGB(250, 9, 7));
+          SetTextColor(dest.dc, RGB(1, 2, 3));
+          SetBkColor(source.dc, RGB(0, 0, 0));  // plays no part
+        }
+        BitBlt(dest.dc, 4, 2, 38, 5, source.dc, 2, 0, kSourceRops[r].code);
+        Print(Name("frommono", bpp, kSourceRops[r].name, colours + 1), dest.Crc());
+      }
+    }
+  }
+}
+
+void ColourToColour() {
+  for (int from : kDepths) {
+    for (int to : kDepths) {
+      if (from == to) continue;
+      for (int r = 0; r < kSourceRopCount; ++r) {
+        Bitmap source(45, 7, from, 9), dest(45, 7, to, 10);
+        BitBlt(dest.dc, 6, 0, 36, 7, source.dc, 0, 0, kSourceRops[r].code);
+        Print(Name("convert", from, (std::to_string(to) + "-" + kSourceRops[r].name).c_str()),
+              dest.Crc());
+      }
+    }
+  }
+  // Between 8-bit bitmaps whose colour tables differ, indices go through colours.
+  for (int r = 0; r < kSourceRopCount; ++r) {
+    Bitmap source(45, 7, 8, 11, false, true), dest(45, 7, 8, 12);
+    BitBlt(dest.dc, 6, 0, 36, 7, source.dc, 0, 0, kSourceRops[r].code);
+    Print(Name("convert-table", 8, kSourceRops[r].name), dest.Crc());
+  }
+}
+
+void Clipping() {
+  struct Rect {
+    int x, y, w, h, sx, sy;
+  };
+  const Rect rects[] = {
+      {-3, -2, 30, 20, 0, 0}, {2, 3, 30, 20, -4, -1}, {20, 8, 10, 10, 0, 0}, {0, 0, 10, 10, 15, 7},
+      {-5, 0, 10, 5, -5, 0},  {0, 0, 0, 5, 0, 0},     {0, 0, 5, 0, 0, 0},    {30, 0, 5, 5, 0, 0},
+      {0, 0, 5, 5, 25, 0},    {7, 1, 13, 9, 6, 0},
+  };
+  for (int bpp : {1, 8, 24}) {
+    int i = 0;
+    for (const Rect& r : rects) {
+      Bitmap source(20, 10, bpp, 13), dest(24, 12, bpp, 14);
+      BitBlt(dest.dc, r.x, r.y, r.w, r.h, source.dc, r.sx, r.sy, SRCCOPY);
+      Print(Name("clip", bpp, "srccopy", ++i), dest.Crc());
+    }
+  }
+}
+
+void Overlap() {
+  const int shifts[][2] = {{1, 1}, {-1, -1}, {9, 0}, {-9, 0}, {0, 2}, {3, -2}, {-16, 1}};
+  const DWORD rops[] = {SRCCOPY, NOTSRCCOPY, SRCAND};
+  for (int bpp : {1, 8, 24, 32}) {
+    for (DWORD rop : rops) {
+      int i = 0;
+      for (const auto& shift : shifts) {
+        Bitmap b(40, 12, bpp, 15);
+        BitBlt(b.dc, 8 + shift[0], 3 + shift[1], 20, 6, b.dc, 8, 3, rop);
+        const bool wineBug = bpp == 1 && shift[0] > 0;
+        Print(Name("overlap", bpp,
+                   rop == SRCCOPY  ? "srccopy"
+                   : rop == SRCAND ? "srcand"
+                                   : "not",
+                   ++i),
+              b.Crc(),
+              wineBug ? "Wine's in-place monochrome copy writes past the rectangle's right edge"
+                      : nullptr);
+      }
+    }
+  }
+}
+
+void Pixels() {
+  // Every colour of a coarse grid set and read back at each depth.
+  for (int bpp : {1, 8, 16, 24, 32}) {
+    Bitmap b(36, 36, bpp, 16);
+    uint32_t readBack = 0;
+    for (int i = 0; i < 36 * 36; ++i) {
+      const COLORREF colour = RGB(i % 11 * 25, i / 11 % 11 * 25, i / 121 * 23);
+      COLORREF stored = SetPixel(b.dc, i % 36, i / 36, colour);
+      COLORREF read = GetPixel(b.dc, i % 36, i / 36);
+      uint8_t both[8];
+      std::memcpy(both, &stored, 4);
+      std::memcpy(both + 4, &read, 4);
+      readBack = Crc32(both, 8, readBack);
+    }
+    Print(Name("pixels", bpp, "set"), b.Crc());
+    Print(Name("pixels", bpp, "read"), readBack);
+  }
+}
+
+void Fills() {
+  // (25, 77, 178) is nearest to (0, 102, 153) but lies in the 5-5-5 cell
+  // whose middle is nearest to (51, 51, 204).
+  const COLORREF colours[] = {RGB(60, 110, 160), RGB(255, 255, 255), RGB(0, 0, 0), RGB(254, 1, 128),
+                              RGB(25, 77, 178)};
+  const RECT rects[] = {{-4, -4, 10, 3}, {5, 2, 40, 6}, {0, 0, 45, 7}};
+  for (int bpp : {1, 8, 16, 24, 32}) {
+    int i = 0;
+    for (COLORREF colour : colours) {
+      // Wine dithers brushes of other colours on monochrome bitmaps.
+      if (bpp == 1 && colour != RGB(255, 255, 255) && colour != RGB(0, 0, 0)) continue;
+      HBRUSH brush = CreateSolidBrush(colour);
+      Bitmap b(45, 7, bpp, 17);
+      for (const RECT& rect : rects) {
+        if (rect.left == 0 && colour != RGB(0, 0, 0)) continue;
+        FillRect(b.dc, &rect, brush);
+      }
+      Print(Name("fill", bpp, "brush", ++i), b.Crc());
+      DeleteObject(brush);
+    }
+  }
+}
+
+}  // namespace
+
+int main() {
+  SameFormat();
+  ColourToMono();
+  MonoToColour();
+  ColourToColour();
+  Clipping();
+  Overlap();
+  Pixels();
+  Fills();
+  return 0;
+}

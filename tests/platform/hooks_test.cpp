@@ -1,0 +1,140 @@
+// The stand-in's test hooks: clock, debugger output, live counts, faults.
+#ifndef _WIN32
+#include <gtest/gtest.h>
+
+#include "platform/stand_in.h"
+#include "tests/platform/test_bitmap.h"
+
+namespace {
+
+class HooksTest : public testing::Test {
+ protected:
+  void SetUp() override { StandInReset(); }
+  void TearDown() override { StandInReset(); }
+};
+
+TEST_F(HooksTest, ClockStepsAfterEachRead) {
+  EXPECT_EQ(GetTickCount(), 0u);
+  StandInSetTickCount(100);
+  EXPECT_EQ(GetTickCount(), 100u);
+  EXPECT_EQ(GetTickCount(), 100u);
+  StandInSetTickStep(16);
+  EXPECT_EQ(GetTickCount(), 100u);
+  EXPECT_EQ(GetTickCount(), 116u);
+  // Posting stamps the message with the clock without moving it.
+  PostMessageA(nullptr, WM_USER, 0, 0);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.time, 132u);
+  EXPECT_EQ(GetTickCount(), 132u);
+  StandInSetTickCount(0xFFFFFFF8u);
+  EXPECT_EQ(GetTickCount(), 0xFFFFFFF8u);
+  EXPECT_EQ(GetTickCount(), 8u);  // wraps like the real counter
+}
+
+TEST_F(HooksTest, DebuggerOutputIsCaptured) {
+  OutputDebugStringA("srcDC is nil");
+  OutputDebugStringA(nullptr);
+  OutputDebugStringA("g is nil\n");
+  EXPECT_EQ(StandInDebugOutput(), "srcDC is nilg is nil\n");
+  StandInClearDebugOutput();
+  EXPECT_EQ(StandInDebugOutput(), "");
+}
+
+TEST_F(HooksTest, CountsLiveContextsAndObjects) {
+  const int dcs = StandInLiveDCs(), objects = StandInLiveGdiObjects();
+  {
+    TestBitmap dib(4, 4, 24), mono(4, 4, 1);
+    HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+    EXPECT_EQ(StandInLiveDCs(), dcs + 2);
+    EXPECT_EQ(StandInLiveGdiObjects(), objects + 3);
+    // Stock objects and refused ones are not counted.
+    EXPECT_EQ(CreateBitmap(0, 0, 1, 1, nullptr), mono.previous);
+    TestBitmap empty(0, 4, 32);
+    EXPECT_EQ(empty.bitmap, nullptr);
+    EXPECT_EQ(StandInLiveDCs(), dcs + 3);
+    EXPECT_EQ(StandInLiveGdiObjects(), objects + 3);
+    // A bitmap still selected stays alive through DeleteObject.
+    EXPECT_FALSE(DeleteObject(dib.bitmap));
+    EXPECT_EQ(StandInLiveGdiObjects(), objects + 3);
+    EXPECT_TRUE(DeleteObject(brush));
+  }
+  EXPECT_EQ(StandInLiveDCs(), dcs);
+  EXPECT_EQ(StandInLiveGdiObjects(), objects);
+}
+
+TEST_F(HooksTest, FailsTheNthCallOfAKind) {
+  const struct {
+    StandInFault kind;
+    bool (*call)();
+  } kinds[] = {
+      {FaultCreateCompatibleDC,
+       [] {
+         HDC dc = CreateCompatibleDC(nullptr);
+         return dc && DeleteDC(dc);
+       }},
+      {FaultCreateDIBSection,
+       [] {
+         TestBitmap b(2, 2, 32);
+         return b.bitmap && b.bits;
+       }},
+      {FaultCreateBitmap,
+       [] {
+         HBITMAP b = CreateBitmap(8, 8, 1, 1, nullptr);
+         return b && DeleteObject(b);
+       }},
+      {FaultGetKeyboardState,
+       [] {
+         BYTE keys[256];
+         return GetKeyboardState(keys) != FALSE;
+       }},
+  };
+  for (const auto& k : kinds) {
+    for (int n : {1, 3}) {
+      SCOPED_TRACE(testing::Message() << "kind " << k.kind << ", call " << n);
+      const int dcs = StandInLiveDCs(), objects = StandInLiveGdiObjects();
+      StandInFailNth(k.kind, n);
+      for (int call = 1; call <= n + 1; ++call) EXPECT_EQ(k.call(), call != n) << call;
+      EXPECT_EQ(StandInLiveDCs(), dcs);
+      EXPECT_EQ(StandInLiveGdiObjects(), objects);
+    }
+    StandInFailNth(k.kind, 1);
+    StandInFailNth(k.kind, 0);
+    EXPECT_TRUE(k.call());
+  }
+}
+
+TEST_F(HooksTest, ResetRestoresTheStartingState) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  StandInSetTickCount(500);
+  StandInSetTickStep(5);
+  StandInSetAsyncKey(VK_LBUTTON, true);
+  StandInKeyInput(0x41, true);
+  BYTE keys[256] = {};
+  keys[0x20] = 0x80;
+  SetKeyboardState(keys);
+  OutputDebugStringA("x");
+  StandInFailNth(FaultGetKeyboardState, 1);
+  StandInReset();
+  EXPECT_EQ(GetTickCount(), 0u);
+  EXPECT_EQ(GetTickCount(), 0u);
+  EXPECT_EQ(GetAsyncKeyState(VK_LBUTTON), 0);
+  EXPECT_EQ(GetAsyncKeyState(0x41), 0);
+  MSG msg;
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  ASSERT_TRUE(GetKeyboardState(keys));
+  EXPECT_EQ(keys[0x20], 0);
+  EXPECT_EQ(StandInDebugOutput(), "");
+  EXPECT_TRUE(DeleteDC(dc));  // live objects outlast a reset
+}
+
+TEST_F(HooksTest, ModuleHandlesNameLoadedLibraries) {
+  EXPECT_NE(GetModuleHandleA(nullptr), nullptr);
+  EXPECT_EQ(GetModuleHandleA(nullptr), GetModuleHandleA(nullptr));
+  EXPECT_NE(GetModuleHandleA("libkxplatform.so"), nullptr);
+  EXPECT_EQ(GetModuleHandleA("libkxplatform"), GetModuleHandleA("libkxplatform.so"));
+  EXPECT_EQ(GetModuleHandleA("libnosuchlibrary"), nullptr);
+}
+
+}  // namespace
+#endif
