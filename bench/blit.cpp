@@ -47,16 +47,23 @@ struct Bitmap {
   HGDIOBJ previous;
 };
 
+uint8_t* PageAligned(uint8_t* p) {
+  return p + (4096 - reinterpret_cast<uintptr_t>(p) % 4096) % 4096;
+}
+
 int64_t PixelBytes(int bpp) { return static_cast<int64_t>(kWidth) * kHeight * bpp / 8; }
 
 // The floor: memcpy of the same rows that a copy of the rectangle moves.
 void Memcpy(benchmark::State& state) {
   const int64_t row = PixelBytes(static_cast<int>(state.range(0))) / kHeight;
   const int64_t stride = (row + 3) / 4 * 4;
-  std::vector<uint8_t> from(stride * kHeight, 1), to(stride * kHeight);
+  // Both start on a page, as the bitmaps' pixels do.
+  std::vector<uint8_t> fromStorage(stride * kHeight + 4096, 1), toStorage(stride * kHeight + 4096);
+  uint8_t* from = PageAligned(fromStorage.data());
+  uint8_t* to = PageAligned(toStorage.data());
   for (auto _ : state) {
-    for (int y = 0; y < kHeight; ++y) std::memcpy(&to[y * stride], &from[y * stride], row);
-    benchmark::DoNotOptimize(to.data());
+    for (int y = 0; y < kHeight; ++y) std::memcpy(to + y * stride, from + y * stride, row);
+    benchmark::DoNotOptimize(to);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * row * kHeight);

@@ -62,10 +62,13 @@ struct Object {
 };
 
 // What the host keeps of a registered class besides its ClassInfo.
+enum EventKind { EventUnhandled, EventNextFrame, EventPaintTile, EventCollision };
+
 struct ClassCode {
   void* constructor = nullptr;
   void* destructor = nullptr;
   ControlBehaviourTable behaviour = {};
+  std::vector<EventKind> eventKinds;  // by event row, from the declared names
 };
 
 const Profile& CurrentProfile();
@@ -93,6 +96,9 @@ void ForgetClasses();
 // A new instance of a registered class: garbage-filled, placed on window
 // when given (controls), then constructed or initialised.
 Object* CreateInstance(int classIndex, Object* window, int left, int top, int width, int height);
+
+// The script event a declaration names ("NextFrame()" ...).
+EventKind EventKindOf(const std::string& declaration);
 
 // Script handlers of a control, dropped when it is freed or at Reset.
 void ForgetHandlers(HostObject control);

@@ -57,8 +57,8 @@ void ReadMethods(ClassInfo& info, const void* table, uint32_t count) {
   }
 }
 
-void ReadRows(ClassInfo& info, const PropertyEntry* properties, uint32_t propertyCount,
-              EventEntry* events, uint32_t eventCount) {
+void ReadRows(ClassInfo& info, ClassCode& code, const PropertyEntry* properties,
+              uint32_t propertyCount, EventEntry* events, uint32_t eventCount) {
   if (propertyCount && !properties) {
     Error(info.name + ": " + std::to_string(propertyCount) + " properties without a table");
   } else {
@@ -71,6 +71,7 @@ void ReadRows(ClassInfo& info, const PropertyEntry* properties, uint32_t propert
   for (uint32_t i = 0; i < eventCount; i++) {
     events[i].token = R().nextToken++;
     info.events.push_back({Text(events[i].declaration), events[i].token});
+    code.eventKinds.push_back(EventKindOf(info.events.back().declaration));
   }
 }
 
@@ -100,9 +101,10 @@ void RegisterClassRecord(ClassDefinitionRecord* record) {
   info.dataOffset = kHeaderSize;
   info.classRecord = record;
   info.controlRecord = nullptr;
-  ReadRows(info, record->properties, record->propertyCount, record->events, record->eventCount);
-  ReadMethods(info, record->methods, record->methodCount);
   ClassCode code;
+  ReadRows(info, code, record->properties, record->propertyCount, record->events,
+           record->eventCount);
+  ReadMethods(info, record->methods, record->methodCount);
   code.constructor = record->constructor;
   code.destructor = record->destructor;
   Add(std::move(info), code);
@@ -121,9 +123,10 @@ void RegisterControlRecord(ControlDefinitionRecord* record) {
   info.dataOffset = kHeaderSize;
   info.classRecord = nullptr;
   info.controlRecord = record;
-  ReadRows(info, record->properties, record->propertyCount, record->events, record->eventCount);
-  ReadMethods(info, record->methods, record->methodCount);
   ClassCode code;
+  ReadRows(info, code, record->properties, record->propertyCount, record->events,
+           record->eventCount);
+  ReadMethods(info, record->methods, record->methodCount);
   if (record->behaviour) {
     code.behaviour = *record->behaviour;
   } else {

@@ -159,6 +159,14 @@ uint8_t* Field(Object* o, const PropertyEntry& row, ValueType type, const char* 
 
 }  // namespace
 
+EventKind EventKindOf(const std::string& declaration) {
+  std::string name = DeclaredName(declaration);
+  if (SameName(name, "NextFrame")) return EventNextFrame;
+  if (SameName(name, "PaintTile")) return EventPaintTile;
+  if (SameName(name, "Collision")) return EventCollision;
+  return EventUnhandled;
+}
+
 void ForgetHandlers(HostObject control) { AllHandlers().erase(control); }
 void ForgetAllHandlers() { AllHandlers().clear(); }
 
@@ -327,25 +335,26 @@ void* HostGetEventInstance(HostObject control, uint32_t token) {
   Object* o = FindInstance(control, "GetEventInstance");
   if (!o) return nullptr;
   const ClassInfo& c = ClassList()[o->classIndex];
-  const EventInfo* event = nullptr;
-  for (const EventInfo& e : c.events) {
-    if (e.token == token) event = &e;
-  }
-  if (!event) {
+  size_t row = 0;
+  while (row < c.events.size() && c.events[row].token != token) row++;
+  if (row == c.events.size()) {
     Error("GetEventInstance: " + std::to_string(token) + " is no event token of " + c.name);
     return nullptr;
   }
   Handlers* h = HandlersOf(control);
   if (!h) return nullptr;
-  std::string name = DeclaredName(event->declaration);
-  if (SameName(name, "NextFrame") && h->nextFrame) {
-    return reinterpret_cast<void*>(static_cast<NextFrameHandler>(&NextFrameTrampoline));
-  }
-  if (SameName(name, "PaintTile") && h->paintTile) {
-    return reinterpret_cast<void*>(static_cast<PaintTileHandler>(&PaintTileTrampoline));
-  }
-  if (SameName(name, "Collision") && h->collision) {
-    return reinterpret_cast<void*>(static_cast<CollisionHandler>(&CollisionTrampoline));
+  switch (ClassCodes()[o->classIndex].eventKinds[row]) {
+    case EventNextFrame:
+      if (h->nextFrame) return reinterpret_cast<void*>(NextFrameHandler(&NextFrameTrampoline));
+      break;
+    case EventPaintTile:
+      if (h->paintTile) return reinterpret_cast<void*>(PaintTileHandler(&PaintTileTrampoline));
+      break;
+    case EventCollision:
+      if (h->collision) return reinterpret_cast<void*>(CollisionHandler(&CollisionTrampoline));
+      break;
+    case EventUnhandled:
+      break;
   }
   return nullptr;
 }

@@ -127,13 +127,15 @@ void RebuildBuffers(SpriteSurfaceData& surface) {
   surface.DirtyColumns = (w + 127) / 128;
   surface.DirtyRows = (h + 127) / 128;
   const int32_t cells = surface.DirtyColumns * surface.DirtyRows;
-  if (cells > 0) surface.DirtyCells = new (std::nothrow) uint8_t[cells];
-  if (surface.DirtyCells) {
-    std::memset(surface.DirtyCells, 1, cells);
-  } else {
-    // No grid at all: the flush then copies the whole control.
-    surface.DirtyColumns = 0;
-    surface.DirtyRows = 0;
+  if (cells > 0) {
+    surface.DirtyCells = new (std::nothrow) uint8_t[cells];
+    if (surface.DirtyCells) {
+      std::memset(surface.DirtyCells, 1, cells);
+    } else {
+      // No grid at all: the flush then copies the whole control.
+      surface.DirtyColumns = 0;
+      surface.DirtyRows = 0;
+    }
   }
 
   RepaintAllTiles(surface);

@@ -45,6 +45,7 @@ void SetHostResolver(HostFunctionResolver resolver) {
   sResolver = resolver;
   sSlots = Slots();
 }
+
 HostFunctionResolver HostResolver() { return sResolver; }
 
 bool HasPluginRegisterClass() { return BOUND(PluginRegisterClass) != nullptr; }

@@ -186,8 +186,10 @@ struct OpOr {
   static uint64_t Apply(uint64_t d, uint64_t s) { return d | s; }
 };
 
+// The operation on n bytes, a word at a time; inlined with a constant n it
+// becomes a few plain loads and stores.
 template <class Op>
-void CombineBytes(uint8_t* dest, const uint8_t* source, size_t n) {
+inline void CombineWords(uint8_t* dest, const uint8_t* source, size_t n) {
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     uint64_t d, s;
@@ -196,7 +198,20 @@ void CombineBytes(uint8_t* dest, const uint8_t* source, size_t n) {
     d = Op::Apply(d, s);
     std::memcpy(dest + i, &d, 8);
   }
+  if (i + 4 <= n) {
+    uint32_t d, s;
+    std::memcpy(&d, dest + i, 4);
+    std::memcpy(&s, source + i, 4);
+    d = static_cast<uint32_t>(Op::Apply(d, s));
+    std::memcpy(dest + i, &d, 4);
+    i += 4;
+  }
   for (; i < n; ++i) dest[i] = static_cast<uint8_t>(Op::Apply(dest[i], source[i]));
+}
+
+template <class Op>
+void CombineBytes(uint8_t* dest, const uint8_t* source, size_t n) {
+  CombineWords<Op>(dest, source, n);
 }
 
 template <>
@@ -213,7 +228,7 @@ void MonoToColour(const uint8_t* row, int sx, int n, uint8_t* out, int, const Co
   for (; i < n && ((sx + i) & 7); ++i) {
     uint8_t pixel[4];
     StoreRaw<D>(pixel, 0, LoadRaw<FormatMono>(row, sx + i) ? c.one : c.zero);
-    CombineBytes<Op>(out + i * bytes, pixel, bytes);
+    CombineWords<Op>(out + i * bytes, pixel, bytes);
   }
   // Whole source bytes, each two groups of four pixels; the bytes are read
   // ahead of the writes, which the compiler must otherwise assume may change them.
@@ -222,19 +237,19 @@ void MonoToColour(const uint8_t* row, int sx, int n, uint8_t* out, int, const Co
     uint8_t source[8];
     std::memcpy(source, p, 8);
     for (int k = 0; k < 8; ++k) {
-      CombineBytes<Op>(out + (i + 8 * k) * bytes, c.quads[source[k] >> 4], 4 * bytes);
-      CombineBytes<Op>(out + (i + 8 * k + 4) * bytes, c.quads[source[k] & 15], 4 * bytes);
+      CombineWords<Op>(out + (i + 8 * k) * bytes, c.quads[source[k] >> 4], 4 * bytes);
+      CombineWords<Op>(out + (i + 8 * k + 4) * bytes, c.quads[source[k] & 15], 4 * bytes);
     }
   }
   for (; i + 8 <= n; i += 8, ++p) {
     const uint8_t b = *p;
-    CombineBytes<Op>(out + i * bytes, c.quads[b >> 4], 4 * bytes);
-    CombineBytes<Op>(out + (i + 4) * bytes, c.quads[b & 15], 4 * bytes);
+    CombineWords<Op>(out + i * bytes, c.quads[b >> 4], 4 * bytes);
+    CombineWords<Op>(out + (i + 4) * bytes, c.quads[b & 15], 4 * bytes);
   }
   for (; i < n; ++i) {
     uint8_t pixel[4];
     StoreRaw<D>(pixel, 0, LoadRaw<FormatMono>(row, sx + i) ? c.one : c.zero);
-    CombineBytes<Op>(out + i * bytes, pixel, bytes);
+    CombineWords<Op>(out + i * bytes, pixel, bytes);
   }
 }
 
@@ -279,8 +294,15 @@ void Fill(const uint8_t*, int, int n, uint8_t* out, int outBit, const Conversion
     std::memset(out, c.fill ? 0xFF : 0, (outBit + n + 7) >> 3);
     return;
   }
-  // One pixel, then the filled part copied onto the rest, doubling each time.
   const size_t bytes = static_cast<size_t>(n) * BytesOf<D>();
+  // A value of equal bytes, as BLACKNESS and WHITENESS always give, is a memset.
+  uint8_t pixel[4];
+  StoreRaw<D>(pixel, 0, c.fill);
+  if (std::memcmp(pixel, pixel + 1, BytesOf<D>() - 1) == 0) {
+    std::memset(out, pixel[0], bytes);
+    return;
+  }
+  // One pixel, then the filled part copied onto the rest, doubling each time.
   StoreRaw<D>(out, 0, c.fill);
   for (size_t done = BytesOf<D>(); done < bytes; done *= 2) {
     std::memcpy(out + done, out, done < bytes - done ? done : bytes - done);
@@ -309,7 +331,7 @@ void CombineMono(uint8_t* dest, const uint8_t* source, int bit, int n, int) {
   }
   const uint8_t head = static_cast<uint8_t>(Op::Apply(dest[0], source[0]));
   const uint8_t tail = static_cast<uint8_t>(Op::Apply(dest[last], source[last]));
-  CombineBytes<Op>(dest + 1, source + 1, last - 1);
+  CombineWords<Op>(dest + 1, source + 1, last - 1);
   dest[0] = Merge(dest[0], head, firstMask);
   dest[last] = Merge(dest[last], tail, lastMask);
 }

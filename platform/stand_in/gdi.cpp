@@ -35,7 +35,7 @@ StandInGdiObject* DefaultBitmap() {
     b->format = FormatMono;
     b->stride = 2;
     b->storage.assign(2, 0);
-    b->top = b->storage.data();
+    b->pixels = b->top = b->storage.data();
     b->rowStep = 2;
     SetMonoColours(b);
     return b;
@@ -65,7 +65,8 @@ StandInGdiObject* NewBitmap(int width, int height, PixelFormat format, long stri
   auto* bitmap = new (std::nothrow) StandInGdiObject();
   if (!bitmap) return nullptr;
   try {
-    bitmap->storage.assign(static_cast<size_t>(bytes), 0);
+    // Pixels start on a page, as those of a Windows DIB section do.
+    bitmap->storage.assign(static_cast<size_t>(bytes) + 4095, 0);
   } catch (const std::bad_alloc&) {
     delete bitmap;
     return nullptr;
@@ -76,7 +77,9 @@ StandInGdiObject* NewBitmap(int width, int height, PixelFormat format, long stri
   bitmap->format = format;
   bitmap->stride = stride;
   bitmap->rowStep = topDown ? stride : -stride;
-  bitmap->top = bitmap->storage.data() + (topDown ? 0 : (height - 1) * stride);
+  const uintptr_t start = reinterpret_cast<uintptr_t>(bitmap->storage.data());
+  bitmap->pixels = bitmap->storage.data() + ((4096 - start % 4096) % 4096);
+  bitmap->top = bitmap->pixels + (topDown ? 0 : (height - 1) * stride);
   sObjects.insert(bitmap);
   return bitmap;
 }
@@ -144,12 +147,12 @@ COLORREF ColourOf(const StandInGdiObject* bitmap, uint32_t pixel) {
   }
 }
 
-HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
                          DWORD) {
   if (bits) *bits = nullptr;
   if (ShouldFail(FaultCreateDIBSection)) return nullptr;
+  // The context would only lend its palette to DIB_PAL_COLORS, which is not served.
   if (!info || usage != DIB_RGB_COLORS || section) return nullptr;
-  if (dc && !IsLiveDC(dc)) return nullptr;
   const BITMAPINFOHEADER& header = info->bmiHeader;
   if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biPlanes != 1 ||
       header.biCompression != BI_RGB || header.biWidth <= 0 || header.biHeight == 0)
@@ -185,7 +188,7 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
     std::memcpy(bitmap->colours, table, count * sizeof(RGBQUAD));
     for (RGBQUAD& c : bitmap->colours) c.rgbReserved = 0;
   }
-  if (bits) *bits = bitmap->storage.data();
+  if (bits) *bits = bitmap->pixels;
   return bitmap;
 }
 
@@ -199,7 +202,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
   StandInGdiObject* bitmap = NewBitmap(width, height, FormatMono, StrideOf(width, 1, 16), true);
   if (!bitmap) return nullptr;
   SetMonoColours(bitmap);
-  if (bits) std::memcpy(bitmap->storage.data(), bits, bitmap->storage.size());
+  if (bits) std::memcpy(bitmap->pixels, bits, static_cast<size_t>(bitmap->stride) * height);
   return bitmap;
 }
 

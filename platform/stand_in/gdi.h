@@ -19,13 +19,14 @@ struct StandInGdiObject {
   int width;
   int height;
   PixelFormat format;
-  long stride;   // bytes from one stored row to the next
-  uint8_t* top;  // first byte of row 0 (the top row)
-  long rowStep;  // bytes from row y to row y + 1: stride, or -stride when bottom-up
-  std::vector<uint8_t> storage;
-  RGBQUAD colours[256];        // the colour table of 8-bit bitmaps
-  StandInDC* dc;               // the context that holds it; stock bitmaps are not tracked
-  std::vector<int16_t> cells;  // 8-bit: the entry for each 5-5-5 colour cell, -1 until asked
+  long stride;                   // bytes from one stored row to the next
+  uint8_t* top;                  // first byte of row 0 (the top row)
+  long rowStep;                  // bytes from row y to row y + 1: stride, or -stride when bottom-up
+  std::vector<uint8_t> storage;  // holds the rows, from its first 4096-byte boundary on
+  uint8_t* pixels;               // the first stored row
+  RGBQUAD colours[256];          // the colour table of 8-bit bitmaps
+  StandInDC* dc;                 // the context that holds it; stock bitmaps are not tracked
+  std::vector<int16_t> cells;    // 8-bit: the entry for each 5-5-5 colour cell, -1 until asked
   // Brushes.
   COLORREF colour;
 };

@@ -1,6 +1,4 @@
 // The Sprite class as a script uses it.
-#include <cstring>
-
 #include "module/collision/collision_manager.h"
 #include "tests/classes/script.h"
 
@@ -85,18 +83,22 @@ TEST_F(SpriteTest, ImageOnNoSurfaceWaitsForAttach) {
   EXPECT_EQ(SurfaceOf(surface).PictureCache.Count, 1u);
 }
 
-TEST_F(SpriteTest, SameImageAgainKeepsOneReference) {
-  HostObject picture = Picture(8, 8, kRed);
+TEST_F(SpriteTest, SameImageAgainIsNeverFreedInBetween) {
+  // The sprite and its surface's cache hold the only references.
+  HostObject picture = host::NewPicture(8, 8);
   HostObject sprite = NewSprite(surface, picture, 0, 0);
+  host::Unlock(picture);
+  ASSERT_EQ(host::RefCount(picture), 2);
   DibBitmap* bitmap = SpriteOf(sprite).Bitmap;
-  host::Set(sprite, "Image", picture);
-  host::Set(sprite, "Image", picture);
-  EXPECT_EQ(host::Get(sprite, "Image").o, picture);
-  EXPECT_EQ(SpriteOf(sprite).Bitmap, bitmap);
-  EXPECT_EQ(host::RefCount(picture), 3);  // script, sprite, picture cache
+  for (int round = 0; round < 2; round++) {
+    host::Set(sprite, "Image", host::Get(sprite, "Image"));
+    EXPECT_EQ(host::RefCount(picture), 2);
+    EXPECT_EQ(SpriteOf(sprite).Bitmap, bitmap);
+    EXPECT_EQ(SpriteOf(sprite).Changed, 1);
+  }
   host::Set(sprite, "Image", nullptr);
   EXPECT_EQ(SpriteOf(sprite).Bitmap, nullptr);
-  EXPECT_EQ(host::RefCount(picture), 1);
+  EXPECT_FALSE(host::IsAlive(picture));
 }
 
 TEST_F(SpriteTest, SpriteWithoutPictureIsNeitherDrawnNorCollides) {

@@ -146,21 +146,24 @@ TEST_F(SurfaceTest, BoundsPropertiesReadAndMoveTheControl) {
   }
 }
 
-TEST_F(SurfaceTest, BackdropAssignedTwiceHoldsOneReference) {
-  HostObject picture = Picture(64, 64, kBlue);
+TEST_F(SurfaceTest, SameBackdropAgainHoldsOneReference) {
+  HostObject picture = host::NewPicture(64, 64);
+  host::FillPicture(picture, 0, 0, 64, 64, kBlue);
   host::Set(surface, "Depth", 32);
   host::OpenWindow(window);
   host::Call(surface, "Update");
+  host::Set(surface, "Backdrop", picture);
+  host::Unlock(picture);  // the surface's reference is the only one
   for (int round = 0; round < 2; round++) {
-    host::Set(surface, "Backdrop", picture);
+    host::Set(surface, "Backdrop", host::Get(surface, "Backdrop"));
     EXPECT_EQ(host::Get(surface, "Backdrop").o, picture);
-    EXPECT_EQ(host::RefCount(picture), 2);
+    EXPECT_EQ(host::RefCount(picture), 1);
   }
   ASSERT_NE(SurfaceOf(surface).BackdropBitmap, nullptr);
   host::Call(surface, "Update");
   EXPECT_EQ(host::FramebufferPixel(window, 100, 100), kBlue);
   host::Set(surface, "Backdrop", nullptr);
-  EXPECT_EQ(host::RefCount(picture), 1);
+  EXPECT_FALSE(host::IsAlive(picture));
 }
 
 TEST_F(SurfaceTest, CloseLeavesEverySpriteDetachedWithoutPicture) {
@@ -283,6 +286,18 @@ TEST_F(SurfaceTest, NewSpritePriorityAndPlacement) {
   EXPECT_EQ(GetInt(second, "Priority"), 8);
   EXPECT_EQ(SpriteOf(second).Surface, &SurfaceOf(surface));
   EXPECT_EQ(host::RefCount(second), 2);  // the script's and the surface's
+}
+
+TEST_F(SurfaceTest, NewSpriteWithoutAHostInstanceGivesNull) {
+  host::CloseWindow(window);
+  host::Unlock(window);
+  host::Profile profile;
+  profile.missing = {"PluginNewInstance"};
+  StartHost(profile);
+  HostObject picture = Picture(8, 8, kRed);
+  EXPECT_EQ(host::Call(surface, "NewSprite", {picture, 1, 2}).o, nullptr);
+  EXPECT_EQ(SurfaceOf(surface).Sprites.Count, 0u);
+  EXPECT_EQ(host::RefCount(picture), 1);
 }
 
 TEST_F(SurfaceTest, AttachNullDoesNothing) {

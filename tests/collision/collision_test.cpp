@@ -1,5 +1,3 @@
-#include "module/collision/collision_manager.h"
-
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -8,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "module/collision/collision_manager.h"
 #include "module/gdi/bitmap_factory.h"
 #include "tests/engine/host_scene.h"
 
@@ -184,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Table, GroupTests,
                          ::testing::Values(GroupCase{1, 1, -1, false}, GroupCase{1, 2, -1, true},
                                            GroupCase{-1, -1, -1, true}, GroupCase{-1, -2, -1, true},
                                            GroupCase{-1, 5, -1, true}, GroupCase{5, -1, -1, true},
-                                           GroupCase{3, 3, 1, false},  // skipped in its turn
+                                           GroupCase{3, 3, 1, false},   // skipped in its turn
                                            GroupCase{3, 3, 0, true}));  // still tested as B
 
 struct TouchCase {
@@ -207,9 +206,11 @@ TEST_P(TouchTests, BoundingBoxesIn16Bits) {
 INSTANTIATE_TEST_SUITE_P(Table, TouchTests,
                          ::testing::Values(TouchCase{0, 0, 10, 0, false},  // edges meet
                                            TouchCase{0, 0, 9, 0, true},    // one column
-                                           TouchCase{0, 0, 0, 10, false}, TouchCase{0, 0, 0, 9, true},
-                                           TouchCase{0, 0, 9, 9, true}, TouchCase{0, 0, 10, 10, false},
-                                           TouchCase{0, 0, -9, -9, true}, TouchCase{0, 0, 50, 3, false},
+                                           TouchCase{0, 0, 0, 10, false},
+                                           TouchCase{0, 0, 0, 9, true}, TouchCase{0, 0, 9, 9, true},
+                                           TouchCase{0, 0, 10, 10, false},
+                                           TouchCase{0, 0, -9, -9, true},
+                                           TouchCase{0, 0, 50, 3, false},
                                            TouchCase{65536, 0, 9, 0, true},  // low 16 bits
                                            // a's right edge wraps to -32766
                                            TouchCase{32760, 0, 32765, 0, false}));
@@ -273,12 +274,12 @@ INSTANTIATE_TEST_SUITE_P(Table, MaskTests,
                                            MaskCase{0, 10, 0, false}));
 
 TEST_F(Collisions, AMovedByAHandlerIsTestedWhereItIsNow) {
-  SpriteData& far = Member(1, 100, 100);
+  SpriteData& distant = Member(1, 100, 100);
   SpriteData& m1 = Member(2, 0, 0);
   SpriteData& m2 = Member(3, 5, 5);
   gAction = [&] { m2.X = m2.Y = 95; };
   Detect();
-  EXPECT_EQ(gEvents, (std::vector<Event>{{I(m2), I(m1)}, {I(m2), I(far)}}));
+  EXPECT_EQ(gEvents, (std::vector<Event>{{I(m2), I(m1)}, {I(m2), I(distant)}}));
 }
 
 // Three touching members of different groups.
@@ -328,7 +329,8 @@ INSTANTIATE_TEST_SUITE_P(
         HandlerCase{"close s1", [](Detection& d) { Detach(d, 2); }, {{2, 1}, {1, 0}}},
         HandlerCase{"close s2", [](Detection& d) { Detach(d, 1); }, {{2, 1}, {2, 0}}},
         HandlerCase{"close both", [](Detection& d) { Detach(d, 2), Detach(d, 1); }, {{2, 1}}},
-        HandlerCase{"s2 leaves its group", [](Detection& d) { Regroup(d, 1, 0); }, {{2, 1}, {2, 0}}},
+        HandlerCase{
+            "s2 leaves its group", [](Detection& d) { Regroup(d, 1, 0); }, {{2, 1}, {2, 0}}},
         HandlerCase{"m0 leaves its group: still a B",
                     [](Detection& d) { Regroup(d, 0, 0); },
                     {{2, 1}, {2, 0}, {1, 0}}},
@@ -336,11 +338,9 @@ INSTANTIATE_TEST_SUITE_P(
         HandlerCase{"s1 joins m0's group",
                     [](Detection& d) { Regroup(d, 2, 1); },
                     {{2, 1}, {2, 0}, {1, 0}}},
-        HandlerCase{"s1 moves away",
-                    [](Detection& d) { d.m[2]->X = 100; },
-                    {{2, 1}, {1, 0}}},
-        HandlerCase{"attach a member", [](Detection& d) { d.Member(4, 1, 1); },
-                    {{2, 1}, {2, 0}, {1, 0}}}),
+        HandlerCase{"s1 moves away", [](Detection& d) { d.m[2]->X = 100; }, {{2, 1}, {1, 0}}},
+        HandlerCase{
+            "attach a member", [](Detection& d) { d.Member(4, 1, 1); }, {{2, 1}, {2, 0}, {1, 0}}}),
     [](const ::testing::TestParamInfo<HandlerCase>& info) {
       std::string name;
       for (const char* p = info.param.name; *p; ++p) name += isalnum(*p) ? *p : '_';
@@ -354,8 +354,8 @@ TEST_F(Detection, AMemberAttachedByAHandlerJoinsTheNextDetection) {
   gEvents.clear();
   Detect();
   HostObject n = I(*added);
-  EXPECT_EQ(gEvents, (std::vector<Event>{{n, I(*m[2])}, {n, I(*m[1])}, {n, I(*m[0])}, E(2, 1),
-                                         E(2, 0), E(1, 0)}));
+  EXPECT_EQ(gEvents, (std::vector<Event>{
+                         {n, I(*m[2])}, {n, I(*m[1])}, {n, I(*m[0])}, E(2, 1), E(2, 0), E(1, 0)}));
 }
 
 TEST_F(Detection, SnapshotStorageIsKeptAcrossFrames) {
@@ -382,10 +382,15 @@ TEST_F(Detection, NestedDetectionWorksOnItsOwnSprites) {
   };
   Detect();
   HostObject n = I(*added);
-  EXPECT_EQ(gEvents, (std::vector<Event>{E(2, 1),                                  // outer
-                                         {n, I(*m[2])}, {n, I(*m[1])}, {n, I(*m[0])},  // nested
-                                         E(2, 1), E(2, 0), E(1, 0),
-                                         E(2, 0), E(1, 0)}));  // outer goes on
+  EXPECT_EQ(gEvents, (std::vector<Event>{E(2, 1),  // outer
+                                         {n, I(*m[2])},
+                                         {n, I(*m[1])},
+                                         {n, I(*m[0])},  // nested
+                                         E(2, 1),
+                                         E(2, 0),
+                                         E(1, 0),
+                                         E(2, 0),
+                                         E(1, 0)}));  // outer goes on
   gEvents.clear();
   Detect();
   EXPECT_EQ(gEvents.size(), 6u);
@@ -403,6 +408,17 @@ void CloseSurface(Detection& d) {
 
 TEST_F(Detection, HandlerClosingTheSurfaceEndsTheDetection) {
   gAction = [this] { CloseSurface(*this); };
+  Detect();
+  EXPECT_EQ(gEvents, (std::vector<Event>{E(2, 1)}));
+}
+
+TEST_F(Detection, HandlerDestroyingTheManagerEndsTheDetection) {
+  // Even with its sprites still attached and drawable, no pair follows.
+  gAction = [this] {
+    for (SpriteData* s : m) manager->RemoveSprite(s);
+    delete surface->Collisions;
+    surface->Collisions = nullptr;
+  };
   Detect();
   EXPECT_EQ(gEvents, (std::vector<Event>{E(2, 1)}));
 }

@@ -46,13 +46,14 @@ struct HostScene : ::testing::Test {
     return s;
   }
 
-  // A sprite instance; Image is stored without the reference SetImage would
-  // take, as these tests look only at the references the engine takes.
+  // A sprite instance holding its picture's reference, as SetImage leaves
+  // it before the sprite is on a surface.
   SpriteData& NewSprite(int priority = 0, HostObject image = nullptr) {
     HostObject instance = host::NewInstance("Sprite");
     objects.push_back(instance);
     SpriteData& s = *SpriteDataOf(instance);
     s.Priority = priority;
+    if (image) host::Lock(image);
     s.Image = image;
     return s;
   }

@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RectCase{0, 0, 10, 10, 9, 0, 10, 10, true},
                       RectCase{0, 0, 10, 10, 0, 10, 10, 10, false},
                       RectCase{0, 0, 10, 10, 0, 9, 10, 10, true},
-                      RectCase{0, 0, 30, 30, 10, 10, 5, 5, true},     // inside
+                      RectCase{0, 0, 30, 30, 10, 10, 5, 5, true},  // inside
                       RectCase{0, 0, 10, 10, 20, 20, 5, 5, false},
                       RectCase{65536 + 5, 0, 10, 10, 5, 0, 10, 10, true},  // low 16 bits
                       // The right edge wraps to -32766 and meets nothing.
@@ -120,21 +120,16 @@ TEST_P(VisibleTests, SpriteReachesTheView) {
   EXPECT_EQ(IsSpriteVisible(scene.surface, s), c.visible);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, VisibleTests,
-                         ::testing::Values(VisibleCase{0, 0, 0, 0, true},
-                                           VisibleCase{0, 0, -10, 0, true},  // right edge on x 0
-                                           VisibleCase{0, 0, -11, 0, false},
-                                           VisibleCase{0, 0, 255, 0, true},
-                                           VisibleCase{0, 0, 256, 0, false},
-                                           VisibleCase{0, 0, 0, -20, true},
-                                           VisibleCase{0, 0, 0, -21, false},
-                                           VisibleCase{0, 0, 0, 191, true},
-                                           VisibleCase{0, 0, 0, 192, false},
-                                           VisibleCase{100, 50, 90, 50, true},
-                                           VisibleCase{100, 50, 89, 50, false},
-                                           VisibleCase{100, 50, 355, 241, true},
-                                           VisibleCase{100, 50, 356, 50, false},
-                                           VisibleCase{-100, 0, -110, 0, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, VisibleTests,
+    ::testing::Values(VisibleCase{0, 0, 0, 0, true},
+                      VisibleCase{0, 0, -10, 0, true},  // right edge on x 0
+                      VisibleCase{0, 0, -11, 0, false}, VisibleCase{0, 0, 255, 0, true},
+                      VisibleCase{0, 0, 256, 0, false}, VisibleCase{0, 0, 0, -20, true},
+                      VisibleCase{0, 0, 0, -21, false}, VisibleCase{0, 0, 0, 191, true},
+                      VisibleCase{0, 0, 0, 192, false}, VisibleCase{100, 50, 90, 50, true},
+                      VisibleCase{100, 50, 89, 50, false}, VisibleCase{100, 50, 355, 241, true},
+                      VisibleCase{100, 50, 356, 50, false}, VisibleCase{-100, 0, -110, 0, true}));
 
 // The recursive definition, for comparison.
 void MarkRecursively(SpriteSurfaceData& surface, SpriteData& s) {
@@ -158,12 +153,12 @@ std::vector<int> Marked(const Scene& scene) {
 TEST(MarkForDraw, FollowsChainsOfRisingPriority) {
   Scene scene;
   DibBitmap* box = scene.Size(10, 10);
-  SpriteData& below = scene.Add(0, 5, 0, box);   // lower priority over s: not marked
+  SpriteData& below = scene.Add(0, 5, 0, box);  // lower priority over s: not marked
   SpriteData& s = scene.Add(1, 0, 0, box);
-  SpriteData& t1 = scene.Add(2, 8, 0, box);      // overlaps s
-  SpriteData& same = scene.Add(2, 16, 0, box);   // overlaps t1 only, equal priority: not marked
-  SpriteData& t2 = scene.Add(3, 16, 5, box);     // overlaps t1 only
-  SpriteData& t3 = scene.Add(4, 24, 10, box);    // overlaps t2 only
+  SpriteData& t1 = scene.Add(2, 8, 0, box);        // overlaps s
+  SpriteData& same = scene.Add(2, 16, 0, box);     // overlaps t1 only, equal priority: not marked
+  SpriteData& t2 = scene.Add(3, 16, 5, box);       // overlaps t1 only
+  SpriteData& t3 = scene.Add(4, 24, 10, box);      // overlaps t2 only
   SpriteData& hidden = scene.Add(5, 26, 12, box);  // overlaps t3 but not visible
   hidden.Visible = 0;
   SpriteData& apart = scene.Add(6, 100, 100, box);
@@ -252,8 +247,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DirtyCase{0, 0, 127, 127, {{0, 0}}}, DirtyCase{-200, 0, 50, 10, {}},
                       DirtyCase{-10, 0, 10, 0, {{0, 0}}},
                       // ends at -50 and -1: true floor, not truncation
-                      DirtyCase{-100, 0, 50, 10, {}}, DirtyCase{0, -100, 10, 99, {}}, DirtyCase{-129, -1, 1, 1, {}},
-                      DirtyCase{128, 0, 0, 0, {{1, 0}}},
+                      DirtyCase{-100, 0, 50, 10, {}}, DirtyCase{0, -100, 10, 99, {}},
+                      DirtyCase{-129, -1, 1, 1, {}}, DirtyCase{128, 0, 0, 0, {{1, 0}}},
                       DirtyCase{250, 150, 500, 500, {{1, 1}, {2, 1}}},
                       DirtyCase{0, 0, 300, 200, {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}}},
                       DirtyCase{400, 0, 10, 10, {}}, DirtyCase{0, 300, 10, 10, {}},
@@ -261,8 +256,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DirtyCase{100, 0, 32700, 10, {}}));
 
 TEST(DirtyGrid, NoCellsNoWrites) {
-  for (auto [columns, rows] : {std::pair{0, 0}, std::pair{0, 2}, std::pair{3, 0}, std::pair{-1, 2},
-                               std::pair{2, -1}}) {
+  for (auto [columns, rows] :
+       {std::pair{0, 0}, std::pair{0, 2}, std::pair{3, 0}, std::pair{-1, 2}, std::pair{2, -1}}) {
     Scene scene;
     scene.Grid(columns, rows);
     std::vector<uint8_t> guard = scene.cells;

@@ -46,13 +46,13 @@ INSTANTIATE_TEST_SUITE_P(
     Table, PtrArraySizes,
     ::testing::Values(SizeCase{64, 1, 1, 64}, SizeCase{64, 64, 64, 64}, SizeCase{64, 65, 65, 128},
                       SizeCase{64, 129, 129, 192}, SizeCase{64, 129, 64, 192},
-                      SizeCase{64, 129, 63, 64}, SizeCase{64, 129, 0, 64},
-                      SizeCase{16, 1, 1, 16}, SizeCase{16, 17, 17, 32}, SizeCase{16, 33, 33, 48},
-                      SizeCase{16, 32, 0, 32}, SizeCase{16, 48, 16, 48}, SizeCase{16, 48, 15, 16},
-                      SizeCase{0, 1, 1, 16}, SizeCase{0, 16, 16, 16}, SizeCase{0, 17, 17, 32},
-                      SizeCase{0, 33, 33, 64}, SizeCase{0, 65, 65, 128}, SizeCase{0, 32, 11, 32},
-                      SizeCase{0, 32, 10, 16}, SizeCase{0, 129, 86, 256},
-                      SizeCase{0, 129, 85, 96}, SizeCase{0, 129, 31, 32}, SizeCase{0, 129, 0, 16}));
+                      SizeCase{64, 129, 63, 64}, SizeCase{64, 129, 0, 64}, SizeCase{16, 1, 1, 16},
+                      SizeCase{16, 17, 17, 32}, SizeCase{16, 33, 33, 48}, SizeCase{16, 32, 0, 32},
+                      SizeCase{16, 48, 16, 48}, SizeCase{16, 48, 15, 16}, SizeCase{0, 1, 1, 16},
+                      SizeCase{0, 16, 16, 16}, SizeCase{0, 17, 17, 32}, SizeCase{0, 33, 33, 64},
+                      SizeCase{0, 65, 65, 128}, SizeCase{0, 32, 11, 32}, SizeCase{0, 32, 10, 16},
+                      SizeCase{0, 129, 86, 256}, SizeCase{0, 129, 85, 96}, SizeCase{0, 129, 31, 32},
+                      SizeCase{0, 129, 0, 16}));
 
 TEST_F(PtrArrayFixture, RemoveAtKeepsTheOrderOfTheRest) {
   Fill(16, 5);

@@ -12,9 +12,9 @@
 namespace {
 
 struct OrderCase {
-  std::vector<int> priorities;       // attached in this order
+  std::vector<int> priorities;               // attached in this order
   std::vector<std::pair<int, int>> changes;  // (sprite, new priority), then reordered
-  std::vector<int> order;            // the list, as sprite numbers
+  std::vector<int> order;                    // the list, as sprite numbers
 };
 
 struct SpriteOrder : HostScene, ::testing::WithParamInterface<OrderCase> {};
@@ -43,14 +43,14 @@ TEST_P(SpriteOrder, PriorityTiesOnAttachAndReorder) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SpriteOrder,
     ::testing::Values(OrderCase{{5, 5, 7}, {}, {0, 1, 2}},
-                      OrderCase{{5, 5, 7, 5}, {}, {0, 1, 3, 2}},   // after both 5s
-                      OrderCase{{5, 5, 7}, {{0, 6}}, {1, 0, 2}},   // up past the second 5
-                      OrderCase{{5, 5, 7}, {{0, 7}}, {1, 0, 2}},   // up: before the equal 7
+                      OrderCase{{5, 5, 7, 5}, {}, {0, 1, 3, 2}},        // after both 5s
+                      OrderCase{{5, 5, 7}, {{0, 6}}, {1, 0, 2}},        // up past the second 5
+                      OrderCase{{5, 5, 7}, {{0, 7}}, {1, 0, 2}},        // up: before the equal 7
                       OrderCase{{5, 5, 7, 9}, {{3, 5}}, {0, 1, 3, 2}},  // down: after the 5s
                       OrderCase{{5, 5, 7}, {{2, 5}}, {0, 1, 2}},
                       OrderCase{{5, 5, 5}, {{0, 5}, {1, 5}}, {0, 1, 2}},  // in place: no move
                       OrderCase{{3, 5, 5}, {{0, 5}}, {0, 1, 2}},
-                      OrderCase{{-1, 5, -3}, {}, {2, 0, 1}},       // signed
+                      OrderCase{{-1, 5, -3}, {}, {2, 0, 1}},  // signed
                       OrderCase{{1, 2, 3, 4}, {{3, -8}, {0, 9}}, {3, 1, 2, 0}}));
 
 using SpriteList = HostScene;
@@ -62,12 +62,17 @@ TEST_F(SpriteList, SharedBitmapsCountUsesAndHoldOnePictureReference) {
   SpriteData& b = NewSprite(0, picture);
   HostObject instanceA = a.SpriteInstance;
   EXPECT_EQ(host::RefCount(instanceA), 1);
+  const int held = host::RefCount(picture);  // the test's and the sprites'
 
   AttachSprite(surface, a);
-  AttachSprite(surface, a);  // already there: no second reference or entry
   AttachSprite(surface, b);
+  DibBitmap* shared = a.Bitmap;
+  AttachSprite(surface, a);  // already there: nothing changes
+  ASSERT_EQ(surface.Sprites.Count, 2u);
+  EXPECT_EQ(SpriteAt(surface, 0), &a);
+  EXPECT_EQ(a.Bitmap, shared);
   EXPECT_EQ(host::RefCount(instanceA), 2);
-  EXPECT_EQ(host::RefCount(picture), 2);
+  EXPECT_EQ(host::RefCount(picture), held + 1);
   ASSERT_EQ(surface.PictureCache.Count, 1u);
   PictureCacheEntry* entry = static_cast<PictureCacheEntry*>(surface.PictureCache.Items[0]);
   EXPECT_EQ(entry->CachedPicture, picture);
@@ -85,11 +90,11 @@ TEST_F(SpriteList, SharedBitmapsCountUsesAndHoldOnePictureReference) {
   EXPECT_EQ(host::RefCount(instanceA), 1);
   ASSERT_EQ(surface.PictureCache.Count, 1u);
   EXPECT_EQ(entry->UseCount, 1);
-  EXPECT_EQ(host::RefCount(picture), 2);
+  EXPECT_EQ(host::RefCount(picture), held + 1);
 
   DetachSprite(surface, b);
   EXPECT_EQ(surface.PictureCache.Count, 0u);
-  EXPECT_EQ(host::RefCount(picture), 1);
+  EXPECT_EQ(host::RefCount(picture), held);
   EXPECT_EQ(surface.Sprites.Count, 0u);
 }
 
@@ -206,6 +211,7 @@ TEST_F(SpriteList, MoveBetweenSurfaces) {
   Buffers view(a);
   HostObject picture = NewPicture(10, 10, 0x123456);
   SpriteData& s = NewSprite(0, picture);
+  const int held = host::RefCount(picture);
   AttachSprite(a, s);
   SetLast(s, 140, 20, 10, 10);
 
@@ -221,22 +227,37 @@ TEST_F(SpriteList, MoveBetweenSurfaces) {
   ASSERT_NE(s.Bitmap, nullptr);
   EXPECT_EQ(s.Bitmap->Depth, 16);
   EXPECT_EQ(host::RefCount(s.SpriteInstance), 2);
-  EXPECT_EQ(host::RefCount(picture), 2);
+  EXPECT_EQ(host::RefCount(picture), held + 1);
+}
+
+TEST_F(SpriteList, MoveKeepsASpriteHeldOnlyByItsSurface) {
+  SpriteSurfaceData& a = NewSurface();
+  SpriteSurfaceData& b = NewSurface();
+  SpriteData& s = NewSprite();
+  HostObject instance = s.SpriteInstance;
+  AttachSprite(a, s);
+  host::Unlock(instance);  // the script lets go: only surface A holds it
+  objects.pop_back();
+  AttachSprite(b, s);
+  EXPECT_TRUE(host::IsAlive(instance));
+  EXPECT_EQ(host::RefCount(instance), 1);
+  EXPECT_EQ(s.Surface, &b);
 }
 
 TEST_F(SpriteList, DetachMarksOverlappedSpritesChanged) {
   SpriteSurfaceData& surface = NewSurface();
   Buffers view(surface);
   SpriteData& gone = NewSprite(0);
-  SpriteData& over = NewSprite(1);      // visible, overlapping: changed
-  SpriteData& erasing = NewSprite(2);   // will be erased anyway
-  SpriteData& hidden = NewSprite(3);    // was not visible
-  SpriteData& apart = NewSprite(4);     // elsewhere
-  SpriteData& edge = NewSprite(5);      // shares an edge only
+  SpriteData& over = NewSprite(1);     // visible, overlapping: changed
+  SpriteData& erasing = NewSprite(2);  // will be erased anyway
+  SpriteData& hidden = NewSprite(3);   // was not visible
+  SpriteData& apart = NewSprite(4);    // elsewhere
+  SpriteData& edge = NewSprite(5);     // shares an edge only
   for (SpriteData* s : {&gone, &over, &erasing, &hidden, &apart, &edge}) {
     AttachSprite(surface, *s);
     SetLast(*s, 20, 20, 10, 10);
     s->WasVisible = 1;
+    s->Changed = 0;
   }
   SetLast(gone, 10, 10, 15, 15);
   erasing.NeedsErase = 1;
@@ -262,6 +283,7 @@ TEST_F(SpriteList, DetachWithoutBuffersSkipsTheErase) {
   SetLast(gone, 0, 0, 10, 10);
   SetLast(over, 0, 0, 10, 10);
   over.WasVisible = 1;
+  over.Changed = 0;
   DetachSprite(surface, gone);
   EXPECT_EQ(over.Changed, 0);
   EXPECT_EQ(surface.Sprites.Count, 1u);

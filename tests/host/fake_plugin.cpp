@@ -36,6 +36,10 @@ void ProbeDestructor(HostObject instance) {
   Unlock(data->picture);
   data->picture = nullptr;
   if (gFake.unlockSelfInDestructor) Unlock(instance);
+  if (gFake.relockInDestructor) {
+    Lock(instance);
+    Unlock(instance);
+  }
 }
 
 int32_t GetScaled(HostObject instance, int32_t parameter) {
@@ -77,15 +81,27 @@ PropertyEntry gProbeProperties[] = {
     {nullptr, "Number", "Integer", 0, kDirect, kDirect, offsetof(ProbeData, number), {}},
     {nullptr, "Flag", "Boolean", 0, kDirect, kDirect, offsetof(ProbeData, flag), {}},
     {nullptr, "Picture", "Picture", 0, kDirect, kDirect, offsetof(ProbeData, picture), {}},
-    {nullptr, "Triple", "Integer", 0, Code<IntegerGetterFn>(&GetScaled),
-     Code<IntegerSetterFn>(&SetScaled), 3, {}},
-    {nullptr, "Image", "Picture", 0, kDirect, Code<PictureSetterFn>(&SetImage),
-     offsetof(ProbeData, picture), {}},
+    {nullptr,
+     "Triple",
+     "Integer",
+     0,
+     Code<IntegerGetterFn>(&GetScaled),
+     Code<IntegerSetterFn>(&SetScaled),
+     3,
+     {}},
+    {nullptr,
+     "Image",
+     "Picture",
+     0,
+     kDirect,
+     Code<PictureSetterFn>(&SetImage),
+     offsetof(ProbeData, picture),
+     {}},
 };
 
 MethodEntry gProbeMethods[] = {
-    {Code(&Sum), nullptr,
-     "Sum(a as Integer, b as Integer, c As Integer, d AS Integer) as Integer", 0},
+    {Code(&Sum), nullptr, "Sum(a as Integer, b as Integer, c As Integer, d AS Integer) as Integer",
+     0},
     {Code(&IsBig), nullptr, "IsBig(v as Integer) as Boolean", 0},
     {Code(&Spawn), nullptr, "Spawn(p as Picture, n as Integer) as Sprite", 0},
     {Code(&Hold), nullptr, "Hold(p as Picture)", 0},
@@ -108,9 +124,9 @@ void GadgetRedraw(HostObject instance, HostObject graphics) {
   HostFn<GetControlBoundsFn>("GetControlBounds")(instance, &r);
   HostFn<QORASetPropValueIntFn>("QORASetPropValueInt")(graphics, "ForeColor",
                                                        GadgetOf(instance)->colour);
-  auto fill = reinterpret_cast<FillRectMethod>(HostFn<QORALoadObjectMethodFn>(
-      "QORALoadObjectMethod")(graphics,
-                              "FillRect( x as integer, y as integer, w as integer, h as integer)"));
+  auto fill =
+      reinterpret_cast<FillRectMethod>(HostFn<QORALoadObjectMethodFn>("QORALoadObjectMethod")(
+          graphics, "FillRect( x as integer, y as integer, w as integer, h as integer)"));
   if (fill) fill(graphics, r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
@@ -149,9 +165,20 @@ void* TableForHost(MethodEntry* rows, MethodEntry12* oldRows, uint32_t count) {
 }  // namespace
 
 ClassDefinitionRecord gProbeClass = {
-    9, "Probe", nullptr, sizeof(ProbeData), 0, Code(&ProbeConstructor), nullptr,
-    gProbeProperties, sizeof gProbeProperties / sizeof gProbeProperties[0], gProbeMethods,
-    sizeof gProbeMethods / sizeof gProbeMethods[0], nullptr, 0, {},
+    9,
+    "Probe",
+    nullptr,
+    sizeof(ProbeData),
+    0,
+    Code(&ProbeConstructor),
+    nullptr,
+    gProbeProperties,
+    sizeof gProbeProperties / sizeof gProbeProperties[0],
+    gProbeMethods,
+    sizeof gProbeMethods / sizeof gProbeMethods[0],
+    nullptr,
+    0,
+    {},
 };
 
 ControlDefinitionRecord gGadgetControl = {
@@ -179,8 +206,7 @@ ProbeData* ProbeOf(HostObject instance) {
 }
 
 GadgetData* GadgetOf(HostObject instance) {
-  return reinterpret_cast<GadgetData*>(static_cast<uint8_t*>(instance) +
-                                       gGadgetControl.dataOffset);
+  return reinterpret_cast<GadgetData*>(static_cast<uint8_t*>(instance) + gGadgetControl.dataOffset);
 }
 
 void FakeMain(HostFunctionResolver resolver) {

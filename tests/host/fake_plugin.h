@@ -24,9 +24,10 @@ struct GadgetData {
 };
 
 struct FakeSwitches {
-  bool writeAtOffsetZero = false;    // the constructor ignores the data offset
-  bool leaveFlagUnset = false;       // the constructor leaves the Boolean byte as found
+  bool writeAtOffsetZero = false;  // the constructor ignores the data offset
+  bool leaveFlagUnset = false;     // the constructor leaves the Boolean byte as found
   bool unlockSelfInDestructor = false;
+  bool relockInDestructor = false;  // the destructor takes and drops a reference to itself
   bool probeDestructor = true;
 };
 

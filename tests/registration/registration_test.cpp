@@ -243,7 +243,7 @@ TEST(Registration, MethodRowsFollowTheHostVersion) {
       for (size_t i = 0; i < cls.count; i++) {
         EXPECT_EQ(rows12[i].function, cls.rows16[i].function);
         EXPECT_EQ(rows12[i].declaration, cls.rows16[i].declaration);
-        EXPECT_EQ(cls.rows16[i].flags, 0u);  // the 16-byte table is left as it was
+        EXPECT_STREQ(cls.rows16[i].declaration, cls.declarations[i]);  // left as it was
       }
     }
     EXPECT_EQ(gSpriteClass.methodCount, 1u);

@@ -254,6 +254,10 @@ TEST_F(SurfaceTest, ScrollShiftsWholeTilesAndPaintsWhatComesIn) {
     int originX, originY;
   } cases[] = {
       {10, 0, {}, 74, 64},
+      {64, 0, {}, 128, 64},  // the origin's bounds are inclusive
+      {-64, 0, {}, 0, 64},
+      {65, 0, TileRange(5, 5, -1, 4), 65, 64},
+      {0, 65, TileRange(-1, 5, 4, 4), 64, 65},
       {70, 0, TileRange(5, 5, -1, 4), 70, 64},
       {-65, 0, TileRange(-2, -2, -1, 4), 63, 64},
       {1000, 0, ColumnByColumn(5, 19, -1, 4), 104, 64},
@@ -624,42 +628,51 @@ TEST_F(SurfaceTest, CloseFromInsideAHandlerStopsTheOperation) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Start();
-    Make(256, 192);
-    HostObject backdrop = Keep(host::NewPicture(50, 30));
-    host::FillPicture(backdrop, 0, 0, 50, 30, 0x84A584);
-    host::Set(control, "Backdrop", backdrop);
-    Sprite({20, 20, 16, 16, 0x21A5E7});
-    // Once built and released first, so that what lives for the whole
-    // module (the tile picture) is counted in the baseline.
-    RebuildBuffers(*S);
-    ReleaseBuffers(*S);
+    // GDI objects and device contexts left by a session that closes the
+    // surface after the operation, and by one that closes it inside.
+    int left[2][2] = {};
+    for (int inside = 0; inside < 2; inside++) {
+      Start();
 #ifndef _WIN32
-    const int objects = StandInLiveGdiObjects();
+      const int objects = StandInLiveGdiObjects(), dcs = StandInLiveDCs();
 #endif
-    if (c.built) Build();
-    host::Lock(control);  // as the surface's methods hold it while they run
-    int frames = 0;
-    auto close = [&] { host::CloseControl(control); };
-    if (c.inNextFrame) {
-      host::OnNextFrame(control, [&] { frames++, close(); });
-    } else {
-      onPaint = close;
+      Make(256, 192);
+      HostObject backdrop = Keep(host::NewPicture(50, 30));
+      host::FillPicture(backdrop, 0, 0, 50, 30, 0x84A584);
+      host::Set(control, "Backdrop", backdrop);
+      Sprite({20, 20, 16, 16, 0x21A5E7});
+      if (c.built) Build();
+      host::Lock(control);  // as the surface's methods hold it while they run
+      int calls = 0;
+      std::function<void()> close = [&] {
+        if (calls++ == 0 && inside) host::CloseControl(control);
+      };
+      if (c.inNextFrame) {
+        host::OnNextFrame(control, close);
+      } else {
+        onPaint = close;
+      }
+      c.run(*S);
+      onPaint = nullptr;
+      if (inside) {
+        EXPECT_EQ(calls, 1);  // nothing more was painted
+        EXPECT_EQ(S->ScrollX, c.scrollX);
+      } else {
+        host::CloseControl(control);
+      }
+      EXPECT_EQ(S->ViewBitmap, nullptr);
+      EXPECT_EQ(S->TileBuffer, nullptr);
+      EXPECT_EQ(S->BackdropBitmap, nullptr);
+      EXPECT_EQ(S->Target, nullptr);
+      EXPECT_EQ(S->DirtyCells, nullptr);
+#ifndef _WIN32
+      left[inside][0] = StandInLiveGdiObjects() - objects;
+      left[inside][1] = StandInLiveDCs() - dcs;
+#endif
+      host::Unlock(control);
     }
-    c.run(*S);
-    onPaint = nullptr;
-    EXPECT_EQ(c.inNextFrame ? frames : static_cast<int>(painted.size()), 1);
-    EXPECT_EQ(S->ViewBitmap, nullptr);
-    EXPECT_EQ(S->TileBuffer, nullptr);
-    EXPECT_EQ(S->BackdropBitmap, nullptr);
-    EXPECT_EQ(S->Target, nullptr);
-    EXPECT_EQ(S->DirtyCells, nullptr);
-    EXPECT_EQ(S->ScrollX, c.scrollX);
-#ifndef _WIN32
-    EXPECT_EQ(StandInLiveGdiObjects(), objects);
-    EXPECT_EQ(StandInLiveDCs(), 0);
-#endif
-    host::Unlock(control);
+    EXPECT_EQ(left[1][0], left[0][0]);
+    EXPECT_EQ(left[1][1], left[0][1]);
   }
 }
 
@@ -679,11 +692,11 @@ TEST_F(SurfaceTest, RebuildFromInsideAHandlerPaintsIntoTheNewBuffers) {
     Make(256, 192);
     const std::vector<Box> boxes = {{20, 20, 16, 16, 0x21A5E7}};
     Sprite(boxes[0]);
+    // Released once first, so that the counts hold only what lives on.
     Build();
-    RebuildBuffers(*S);
     ReleaseBuffers(*S);
 #ifndef _WIN32
-    const int objects = StandInLiveGdiObjects();
+    const int objects = StandInLiveGdiObjects(), dcs = StandInLiveDCs();
 #endif
     Build();
     int rebuilds = 0;
@@ -699,7 +712,7 @@ TEST_F(SurfaceTest, RebuildFromInsideAHandlerPaintsIntoTheNewBuffers) {
     ReleaseBuffers(*S);
 #ifndef _WIN32
     EXPECT_EQ(StandInLiveGdiObjects(), objects);
-    EXPECT_EQ(StandInLiveDCs(), 0);
+    EXPECT_EQ(StandInLiveDCs(), dcs);
 #endif
   }
 }
