@@ -33,7 +33,8 @@ struct Profile {
 // A loaded module stays loaded; call LoadModule or StartModule again to
 // register its classes with the new host. Objects of the old host release
 // their GDI resources but keep their memory, so that a reference the module
-// kept across Reset is reported as such, not mistaken for a new object.
+// kept across Reset is reported as such, not mistaken for a new object. No
+// callback of the module runs (no destructor, no close).
 void Reset(const Profile& profile = Profile());
 void* Resolve(const char* name);            // the resolver handed to the plug-in
 int ResolveCount(const std::string& name);  // how often the plug-in asked for name
@@ -117,7 +118,8 @@ Value Call(HostObject instance, const std::string& method, std::vector<Value> ar
 // Objects. Every New* call gives the caller one reference. Instance data is
 // filled with 0xA5 bytes before the constructor or initialise callback runs,
 // and with 0xDD when the instance is freed (after its destructor, if any).
-// Freed objects stay in quarantine: their memory is never reused.
+// Freed objects stay in quarantine (the latest 100000): their memory is not
+// reused meanwhile, so a late use is reported, never mistaken for a new object.
 HostObject NewInstance(const std::string& className);  // garbage-filled, then constructed
 void* InstanceData(HostObject instance);               // the block at the registered data offset
 void Lock(HostObject object);

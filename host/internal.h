@@ -29,8 +29,9 @@ struct Pixels {
 };
 
 // The host's record of one object. The plug-in sees only `block`: the
-// header, the instance data and a guard after it. Records and blocks are
-// never released, so that a stale reference is recognised, never reused.
+// header, the instance data and a guard after it. Freed objects keep their
+// record and block in quarantine, so that a stale reference is recognised
+// rather than mistaken for a new object at the same address.
 struct Object {
   int id = 0;
   int session = 0;
@@ -39,7 +40,7 @@ struct Object {
   bool freeing = false;  // its destructor is running
   bool freed = false;
   std::unique_ptr<uint8_t[]> block;
-  std::string label;  // class name of an instance, for reports
+  std::string label;  // for reports: an instance's class, a graphics object's target
   // Instances.
   int classIndex = -1;
   uint32_t dataSize = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <map>
 #include <new>
@@ -22,6 +23,9 @@ const uint8_t kGuard = 0x5A;
 const uint8_t kGarbage = 0xA5;  // new instance data, so that fields left unset show
 const uint8_t kPoison = 0xDD;   // freed instance data, so that later writes show
 const uint32_t kLargestInstance = 1u << 24;
+// Freed objects kept before the oldest is really released: enough for any
+// late use to be caught, bounded for a script that loops forever.
+const size_t kQuarantine = 100000;
 const UINT kActionMessage = WM_USER + 1;
 const char kWindowClass[] = "KXSubstituteHostWindow";
 
@@ -34,9 +38,9 @@ struct State {
   Profile profile;
   int session = 1;
   int nextId = 1;
-  std::vector<std::unique_ptr<Object>> all;  // every object ever made
-  std::unordered_map<HostObject, Object*> byHandle;
-  std::vector<Object*> current;  // this session's, in creation order
+  std::unordered_map<HostObject, std::unique_ptr<Object>> byHandle;  // alive or quarantined
+  std::map<int, Object*> alive;    // this session's, by id: in creation order
+  std::deque<Object*> quarantine;  // freed, oldest first
   std::unordered_map<HWND, Object*> windows;
   std::map<WPARAM, PendingAction> actions;
   WPARAM nextAction = 1;
@@ -44,8 +48,8 @@ struct State {
   std::vector<FillCall> fills;
 };
 
-// Never destroyed: objects stay quarantined until the process ends, and no
-// static destructor runs after the module or the platform is gone.
+// Never destroyed, so that no static destructor runs after the module or the
+// platform is gone.
 State& S() {
   static State* state = new State;
   return *state;
@@ -96,9 +100,8 @@ Object* NewObject(ObjectKind kind, uint32_t dataSize) {
   }
   std::memset(object->Data() + dataSize, kGuard, kGuardSize);
   Object* o = object.get();
-  s.byHandle[o->Handle()] = o;
-  s.current.push_back(o);
-  s.all.push_back(std::move(object));
+  s.alive[o->id] = o;
+  s.byHandle[o->Handle()] = std::move(object);
   return o;
 }
 
@@ -165,13 +168,25 @@ uint32_t PixelAt(Pixels& p, int x, int y) {
   return p.bits[static_cast<size_t>(y) * p.width + x] & 0xFFFFFF;
 }
 
+// Marks the object freed and keeps its memory in quarantine.
+void Bury(Object* o) {
+  State& s = S();
+  o->refs = 0;
+  o->freed = true;
+  s.alive.erase(o->id);
+  s.quarantine.push_back(o);
+  if (s.quarantine.size() > kQuarantine) {
+    s.byHandle.erase(s.quarantine.front()->Handle());
+    s.quarantine.pop_front();
+  }
+}
+
 Object* NewPictureObject(int width, int height, int depth) {
   Object* o = NewObject(KindPicture, 0);
   if (!o) return nullptr;
   o->depth = depth;
   if (!MakePixels(o->pixels, width, height, 0xFFFFFF)) {
-    o->freed = true;
-    o->refs = 0;
+    Bury(o);
     return nullptr;
   }
   return o;
@@ -181,6 +196,7 @@ Object* NewGraphics(Object* target) {
   Object* o = NewObject(KindGraphics, 0);
   if (!o) return nullptr;
   o->target = target;
+  o->label = "on #" + std::to_string(target->id);  // the target may be gone when reported
   target->refs++;
   return o;
 }
@@ -239,8 +255,7 @@ void Free(Object* o) {
       break;
     }
   }
-  o->refs = 0;
-  o->freed = true;
+  Bury(o);
 }
 
 // Objects left at Reset: their GDI resources go, their memory stays.
@@ -251,8 +266,8 @@ void Retire(Object* o) {
     o->hwnd = nullptr;
   }
   ReleasePixels(o->pixels);
-  o->refs = 0;
-  o->freed = true;
+  o->controls.clear();
+  Bury(o);
 }
 
 LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -318,7 +333,7 @@ std::string Describe(const Object* o) {
               std::to_string(o->pixels.height) + " depth " + std::to_string(o->depth);
       break;
     case KindGraphics:
-      text += "graphics object on #" + std::to_string(o->target->id);
+      text += "graphics object " + o->label;
       break;
     case KindWindow:
       text += "window " + std::to_string(o->pixels.width) + "x" + std::to_string(o->pixels.height);
@@ -335,7 +350,7 @@ Object* Find(HostObject handle, const char* who) {
     Error(std::string(who) + ": unknown object " + Hex(handle));
     return nullptr;
   }
-  Object* o = it->second;
+  Object* o = it->second.get();
   if (o->session != s.session) {
     Error(std::string(who) + ": " + Describe(o) + " is from before Reset");
     return nullptr;
@@ -415,10 +430,7 @@ Object* CreateInstance(int classIndex, Object* window, int left, int top, int wi
 
 void Reset(const Profile& profile) {
   State& s = S();
-  for (Object* o : s.current) {
-    if (!o->freed) Retire(o);
-  }
-  s.current.clear();
+  while (!s.alive.empty()) Retire(s.alive.begin()->second);
   s.windows.clear();
   s.actions.clear();
   s.errors.clear();
@@ -622,7 +634,12 @@ void PumpMessages() {
 std::vector<std::string> LedgerErrors() {
   State& s = S();
   std::vector<std::string> errors = s.errors;
-  for (const Object* o : s.current) {
+  std::vector<const Object*> checked;
+  for (const auto& entry : s.alive) checked.push_back(entry.second);
+  for (const Object* o : s.quarantine) {
+    if (o->session == s.session) checked.push_back(o);
+  }
+  for (const Object* o : checked) {
     if (!HeaderIntact(o)) errors.push_back(Describe(o) + ": host header or guard overwritten");
     if (o->kind == KindInstance && o->freed) {
       const uint8_t* data = o->Data();
@@ -638,17 +655,11 @@ std::vector<std::string> LedgerErrors() {
   return errors;
 }
 
-int LiveObjects() {
-  const std::vector<Object*>& current = S().current;
-  return static_cast<int>(
-      std::count_if(current.begin(), current.end(), [](const Object* o) { return !o->freed; }));
-}
+int LiveObjects() { return static_cast<int>(S().alive.size()); }
 
 std::vector<std::string> LiveObjectReport() {
   std::vector<std::string> report;
-  for (const Object* o : S().current) {
-    if (!o->freed) report.push_back(Describe(o));
-  }
+  for (const auto& entry : S().alive) report.push_back(Describe(entry.second));
   return report;
 }
 

@@ -72,6 +72,22 @@ TEST(Destructor, ReferenceTakenAndDroppedInsideDoesNotFreeTwice) {
   EXPECT_THAT(host::LedgerErrors(), IsEmpty());
 }
 
+TEST_F(Objects, QuarantineKeepsTheLatestFreedObjectsOnly) {
+  HostObject oldest = host::NewInstance("Probe");
+  host::Unlock(oldest);
+  HostObject latest = nullptr;
+  for (int i = 0; i < 100000; i++) {
+    latest = host::NewInstance("Probe");
+    host::Unlock(latest);
+  }
+  host::Lock(latest);
+  host::Lock(oldest);
+  std::vector<std::string> errors = host::LedgerErrors();
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_THAT(errors[0], HasSubstr("used after it was freed"));
+  EXPECT_THAT(errors[1], HasSubstr("unknown object"));
+}
+
 TEST_F(Objects, ReferenceLeftLockedShowsInTheReport) {
   HostObject picture = host::NewPicture(3, 2);
   HostObject probe = host::NewInstance("Probe");

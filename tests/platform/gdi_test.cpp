@@ -366,21 +366,26 @@ TEST(BitBlt, PaintsMonochromeInTheDestinationColours) {
       {8, RGB(250, 0, 0), RGB(0, 0, 77), RGB(255, 0, 0), RGB(0, 0, 102)},
       {24, kWhite, kBlack, kWhite, kBlack},
   };
-  const uint8_t pattern[2] = {0xA5, 0x3C};
+  // 83 pixels from column 3: single pixels up to a byte boundary, a long run
+  // of whole bytes, one more byte and single pixels again.
+  uint8_t pattern[12];
+  FillPattern(pattern, sizeof pattern, 6);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.bpp << " bits");
-    HBITMAP mono = CreateBitmap(16, 1, 1, 1, pattern);
+    HBITMAP mono = CreateBitmap(88, 1, 1, 1, pattern);
     HDC mdc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(mdc, mono);
     SetBkColor(mdc, RGB(0, 255, 0));  // the source context's colours play no part
     SetTextColor(mdc, RGB(0, 0, 255));
-    TestBitmap dest(17, 1, c.bpp);
+    TestBitmap dest(85, 1, c.bpp);
     SetBkColor(dest.dc, c.background);
     SetTextColor(dest.dc, c.text);
-    EXPECT_TRUE(BitBlt(dest.dc, 1, 0, 16, 1, mdc, 0, 0, SRCCOPY));
-    for (int x = 0; x < 16; ++x) {
-      EXPECT_EQ(GetPixel(dest.dc, x + 1, 0), (pattern[x / 8] >> (7 - x % 8) & 1) ? c.one : c.zero)
-          << x;
+    EXPECT_TRUE(BitBlt(dest.dc, 1, 0, 83, 1, mdc, 3, 0, SRCCOPY));
+    for (int x = 0; x < 85; ++x) {
+      const COLORREF expected = x == 0 || x == 84        ? kBlack
+                                : MonoBit(mdc, x + 2, 0) ? c.one
+                                                         : c.zero;
+      EXPECT_EQ(GetPixel(dest.dc, x, 0), expected) << x;
     }
     SelectObject(mdc, old);
     DeleteDC(mdc);
