@@ -13,8 +13,10 @@ cmake --build --preset native -j "$jobs"
 cmake --build --preset win32 -j "$jobs"
 
 export WINEDEBUG=-all
+# One persistent server for the whole run, since Wine starts slowly; one may
+# already be running.
+wineserver -p 2>/dev/null || true
 wineboot -i >/dev/null 2>&1 || true
-wineserver -p  # one server for the whole run: Wine starts slowly
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 
 ctest --preset native -j "$jobs"
