@@ -54,7 +54,9 @@ struct SpriteSurfaceData {
   uint8_t Running;
   uint8_t Reserved57;
   uint8_t ComposeInView;
-  uint8_t unused59;
+  // Set by the close callback. A script may go on calling a closed control,
+  // which then builds, runs and holds nothing, as no second close comes.
+  uint8_t Closed;
   int32_t DirtyRows;
   int32_t DirtyColumns;
   uint8_t* DirtyCells;

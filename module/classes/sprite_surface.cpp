@@ -25,7 +25,7 @@ enum BoundsPart { BoundsLeft = 0, BoundsTop = 1, BoundsWidth = 2, BoundsHeight =
 const char kFillRect[] = "FillRect( x as integer, y as integer, w as integer, h as integer)";
 
 // Keeps the control's record alive while script code that may free the
-// control runs inside a method.
+// control runs inside a method, an accessor or a callback.
 struct InstanceHold {
   explicit InstanceHold(HostObject instance) : Instance(instance) { QORALockObject(Instance); }
   ~InstanceHold() { QORAUnlockObject(Instance); }
@@ -67,11 +67,15 @@ void SetDepth(HostObject instance, int32_t, int32_t value) {
   const int32_t depth = value <= 0 ? 0 : value <= 8 ? 8 : value <= 16 ? 16 : 32;
   if (depth == surface.Depth) return;
   surface.Depth = depth;
-  if (QORAinRuntime() && surface.TileBuffer) RebuildBuffers(surface);
+  if (QORAinRuntime() && surface.TileBuffer) {
+    InstanceHold hold(instance);
+    RebuildBuffers(surface);
+  }
 }
 
 void SetBackdrop(HostObject instance, int32_t, HostObject picture) {
   SpriteSurfaceData& surface = *SurfaceDataOf(instance);
+  if (surface.Closed) return;
   // Referenced before the old one is dropped: assigning the same picture
   // again must not free it in between.
   QORALockObject(picture);
@@ -79,14 +83,20 @@ void SetBackdrop(HostObject instance, int32_t, HostObject picture) {
   delete surface.BackdropBitmap;
   surface.BackdropBitmap = nullptr;
   surface.Backdrop = picture;
-  if (QORAinRuntime() && surface.TileBuffer) RebuildBuffers(surface);
+  if (QORAinRuntime() && surface.TileBuffer) {
+    InstanceHold hold(instance);
+    RebuildBuffers(surface);
+  }
 }
 
 void Run(HostObject instance) {
   SpriteSurfaceData& surface = *SurfaceDataOf(instance);
   InstanceHold hold(instance);
+  // A PaintTile handler of the size check may close the control, and a
+  // loop started after the close would have nothing left to end it.
+  if (surface.Closed) return;
   CheckSize(surface);
-  if (surface.Running) return;
+  if (surface.Running || surface.Closed) return;
   surface.Running = 1;
   // 32-bit product as the host computes it, wrapping for huge speeds.
   const int32_t product = static_cast<int32_t>(static_cast<uint32_t>(surface.FrameSpeed) * 100000u);
@@ -111,6 +121,7 @@ void Stop(HostObject instance) { SurfaceDataOf(instance)->Running = 0; }
 
 HostObject NewSprite(HostObject instance, HostObject image, int32_t x, int32_t y) {
   SpriteSurfaceData& surface = *SurfaceDataOf(instance);
+  if (surface.Closed) return nullptr;
   HostObject created = PluginNewInstance("Sprite");
   if (!created) return nullptr;
   SpriteData& sprite = *SpriteDataOf(created);
@@ -126,7 +137,8 @@ HostObject NewSprite(HostObject instance, HostObject image, int32_t x, int32_t y
 }
 
 void Attach(HostObject instance, HostObject sprite) {
-  if (sprite) AttachSprite(*SurfaceDataOf(instance), *SpriteDataOf(sprite));
+  SpriteSurfaceData& surface = *SurfaceDataOf(instance);
+  if (sprite && !surface.Closed) AttachSprite(surface, *SpriteDataOf(sprite));
 }
 
 uint8_t KeyTest(HostObject instance, int32_t keyCode) {
@@ -136,8 +148,8 @@ uint8_t KeyTest(HostObject instance, int32_t keyCode) {
 }
 
 void Scroll(HostObject instance, int32_t dx, int32_t dy) {
-  if (dx == 0 && dy == 0) return;
   SpriteSurfaceData& surface = *SurfaceDataOf(instance);
+  if ((dx == 0 && dy == 0) || surface.Closed) return;
   InstanceHold hold(instance);
   ScrollView(surface, dx, dy);
   if (!surface.Running && surface.ViewBitmap && surface.TileBuffer) ComposeFrame(surface);
@@ -145,6 +157,7 @@ void Scroll(HostObject instance, int32_t dx, int32_t dy) {
 
 void Update(HostObject instance) {
   SpriteSurfaceData& surface = *SurfaceDataOf(instance);
+  if (surface.Closed) return;
   InstanceHold hold(instance);
   CheckSize(surface);
   RunFrameStep(surface);
@@ -293,6 +306,7 @@ void SurfaceInitialise(HostObject instance) {
 void SurfaceRedraw(HostObject instance, HostObject graphics) {
   if (QORAinRuntime()) {
     SpriteSurfaceData& surface = *SurfaceDataOf(instance);
+    InstanceHold hold(instance);
     if (!surface.Target) surface.Target = BitmapFactory::NewScreenTarget(instance);
     FullRedraw(surface);
     return;
@@ -321,6 +335,7 @@ void SurfaceClose(HostObject instance) {
   SpriteSurfaceData& surface = *SurfaceDataOf(instance);
   // A run on the stack ends at the end of its pass.
   surface.Running = 0;
+  surface.Closed = 1;
   while (surface.Sprites.Count) {
     SpriteClose(SpriteAt(surface, surface.Sprites.Count - 1)->SpriteInstance);
   }

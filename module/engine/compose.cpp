@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "module/engine/marking.h"
 #include "module/engine/sprite_list.h"
@@ -13,6 +14,10 @@
 #include "module/plugin/registration.h"
 
 namespace {
+
+// The sprites erased by the current composition, kept between frames so
+// that a steady scene allocates nothing.
+std::vector<SpriteData*> sErasing;
 
 void CopyViewRect(DibBitmap* view, ScreenTarget* target, int32_t x, int32_t y, int32_t w,
                   int32_t h) {
@@ -64,41 +69,41 @@ void ComposeFrame(SpriteSurfaceData& surface) {
   void* const* items = surface.Sprites.Items;
   auto at = [items](uint32_t i) { return static_cast<SpriteData*>(items[i]); };
 
-  // Visibility, and whether each sprite differs from where it was drawn.
+  // Visibility, and whether each sprite differs from where it was drawn. A
+  // sprite without a picture shows nothing: whatever the last frame drew of
+  // it is erased once, also when that frame was its first in view.
   for (uint32_t i = 0; i < n; i++) {
     SpriteData* s = at(i);
     const DibBitmap* bitmap = s->Bitmap;
-    if (!bitmap) continue;
     s->WasVisible = s->Visible;
-    s->Visible = IsSpriteVisible(surface, *s);
+    s->Visible = IsSpriteVisible(surface, *s);  // false without a bitmap
+    if (!bitmap) continue;
     if (!s->Changed && (s->X != s->LastX || s->Y != s->LastY || bitmap->Width != s->LastWidth ||
                         bitmap->Height != s->LastHeight)) {
       s->Changed = 1;
     }
   }
 
-  // Erase decision; counts tell whether the pair pass has anything to do.
-  uint32_t erasing = 0;
-  uint32_t bystanders = 0;
+  // Erase decision, gathering the sprites to erase.
+  sErasing.clear();
   for (uint32_t i = 0; i < n; i++) {
     SpriteData* s = at(i);
     if (s->Changed && s->WasVisible && !s->NeedsErase) s->NeedsErase = 1;
-    if (s->NeedsErase) {
-      erasing++;
-    } else if (s->WasVisible) {
-      bystanders++;
-    }
+    if (s->NeedsErase) sErasing.push_back(s);
   }
 
-  // Sprites that an erasure will partly wipe. Visiting the bystanders first
-  // lets each stop at its first overlap; the result is the same pairs'.
-  if (erasing > 0 && bystanders > 0) {
+  // Sprites that an erasure will partly wipe. Only pairs of an erased sprite
+  // and a bystander are compared, so a few moving sprites among many still
+  // ones cost one scan; each bystander stops at its first overlap.
+  if (!sErasing.empty()) {
     for (uint32_t j = 0; j < n; j++) {
       SpriteData* b = at(j);
       if (!b->WasVisible || b->NeedsErase) continue;
-      for (uint32_t i = 0; i < n && !b->Changed; i++) {
-        const SpriteData* a = at(i);
-        if (a->NeedsErase && LastRectsOverlap(*a, *b)) b->Changed = 1;
+      for (const SpriteData* a : sErasing) {
+        if (LastRectsOverlap(*a, *b)) {
+          b->Changed = 1;
+          break;
+        }
       }
     }
   }

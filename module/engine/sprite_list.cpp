@@ -41,9 +41,13 @@ void AttachSprite(SpriteSurfaceData& surface, SpriteData& sprite) {
 void DetachSprite(SpriteSurfaceData& surface, SpriteData& sprite) {
   if (surface.ViewBitmap && surface.TileBuffer) {
     EraseSprite(surface, sprite);
+    // Between frames Visible says what the last frame drew: a sprite that
+    // came into view there has WasVisible clear, yet the erase wipes it too.
     for (uint32_t i = 0; i < surface.Sprites.Count; ++i) {
       SpriteData& t = *SpriteAt(surface, i);
-      if (t.WasVisible && !t.NeedsErase && LastRectsOverlap(sprite, t)) t.Changed = 1;
+      if ((t.WasVisible || t.Visible) && !t.NeedsErase && LastRectsOverlap(sprite, t)) {
+        t.Changed = 1;
+      }
     }
   }
   if (sprite.Bitmap) {

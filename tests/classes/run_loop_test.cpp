@@ -178,6 +178,23 @@ TEST_F(RunLoopTest, CloseFromNextFrameEndsTheRun) {
   EXPECT_EQ(frames, 1);
 }
 
+TEST_F(RunLoopTest, ClosedBeforeItsFirstFrameTheRunNeverStarts) {
+  host::Lock(surface);  // the script keeps its variable
+  Keep(surface);
+  host::Set(surface, "ClickToStop", host::Value::Bool(false));
+  moduleObjects = 1;
+  host::OnPaintTile(surface, [&](HostObject, int, int) { host::CloseControl(surface); });
+  host::OnNextFrame(surface, [this] {  // ends a run that should not have begun
+    if (++frames >= 3) host::Call(surface, "Stop");
+  });
+  for (int call = 0; call < 2; call++) {
+    SCOPED_TRACE(call);
+    host::Call(surface, "Run");
+    EXPECT_EQ(frames, 0);
+    EXPECT_EQ(SurfaceOf(surface).ViewBitmap, nullptr);
+  }
+}
+
 TEST_F(RunLoopTest, CloseFromADispatchedMessageEndsTheRun) {
   HostObject red = Picture(8, 8, kRed);
   NewSprite(surface, red, 30, 40);

@@ -1,6 +1,7 @@
 // The SpriteSurface control: its starting record, properties, callbacks and
 // the methods outside a run.
 #include <cstring>
+#include <functional>
 
 #include "module/gdi/offscreen_bitmap.h"
 #include "tests/classes/script.h"
@@ -190,6 +191,33 @@ TEST_F(SurfaceTest, CloseLeavesEverySpriteDetachedWithoutPicture) {
   EXPECT_EQ(host::LedgerErrors(), std::vector<std::string>());
 }
 
+// A script may keep calling a control it has closed; nothing is built or
+// held again, as no second close would release it.
+TEST_F(SurfaceTest, ClosedSurfaceBuildsAndHoldsNothing) {
+  host::Lock(surface);  // the script keeps its variable
+  Keep(surface);
+  host::OpenWindow(window);
+  host::CloseControl(surface);
+  int frames = 0;
+  host::OnNextFrame(surface, [&] { frames++; });
+  HostObject red = Picture(8, 8, kRed);
+  HostObject loose = Keep(host::NewInstance("Sprite"));
+  host::Call(surface, "Update");
+  host::Call(surface, "Scroll", {70, 0});
+  host::Call(surface, "Attach", {loose});
+  host::Set(surface, "Backdrop", red);
+  EXPECT_EQ(host::Call(surface, "NewSprite", {red, 0, 0}).o, nullptr);
+  const SpriteSurfaceData& data = SurfaceOf(surface);
+  EXPECT_EQ(frames, 0);
+  EXPECT_EQ(data.ViewBitmap, nullptr);
+  EXPECT_EQ(data.TileBuffer, nullptr);
+  EXPECT_EQ(data.ScrollX, 0);
+  EXPECT_EQ(data.Sprites.Count, 0u);
+  EXPECT_EQ(SpriteOf(loose).Surface, nullptr);
+  EXPECT_EQ(host::RefCount(loose), 1);
+  EXPECT_EQ(host::RefCount(red), 1);
+}
+
 TEST_F(SurfaceTest, CollisionsOnlyWithAHandlerAtOpen) {
   HostObject late = AddSurface(0, 0, 64, 64);
   int hits[2] = {0, 0};
@@ -218,6 +246,36 @@ TEST_F(SurfaceTest, RedrawBeforeOpenBuildsAndShowsTheView) {
   EXPECT_NE(data.Target, nullptr);
   EXPECT_NE(data.ViewBitmap, nullptr);
   EXPECT_EQ(host::FramebufferPixel(window, 10, 10), kBlue);
+}
+
+// A rebuild raises PaintTile, whose handler may close the control; the
+// host then frees it while the setter or callback is still running.
+TEST_F(SurfaceTest, ClosedFromPaintTileDuringARebuild) {
+  const struct {
+    const char* trigger;
+    bool builtFirst;
+    std::function<void(HostObject control, HostObject picture)> rebuild;
+  } cases[] = {
+      {"Depth", true, [](HostObject c, HostObject) { host::Set(c, "Depth", 16); }},
+      {"Backdrop", true, [](HostObject c, HostObject p) { host::Set(c, "Backdrop", p); }},
+      {"redraw", false, [](HostObject c, HostObject) { host::RedrawControl(c); }},
+  };
+  HostObject picture = Picture(64, 64, kBlue);
+  host::OpenWindow(window);
+  moduleObjects = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.trigger);
+    HostObject control = AddSurface(0, 0, 64, 64);
+    if (c.builtFirst) host::Call(control, "Update");
+    int painted = 0;
+    host::OnPaintTile(control, [&](HostObject, int, int) {
+      if (painted++ == 0) host::CloseControl(control);
+    });
+    c.rebuild(control, picture);
+    EXPECT_EQ(painted, 1);
+    EXPECT_FALSE(host::IsAlive(control));
+    EXPECT_EQ(host::RefCount(picture), 1);
+  }
 }
 
 TEST_F(SurfaceTest, PaintTileWaitsForTheBuffers) {

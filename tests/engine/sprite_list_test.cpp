@@ -250,10 +250,11 @@ TEST_F(SpriteList, DetachMarksOverlappedSpritesChanged) {
   SpriteData& gone = NewSprite(0);
   SpriteData& over = NewSprite(1);     // visible, overlapping: changed
   SpriteData& erasing = NewSprite(2);  // will be erased anyway
-  SpriteData& hidden = NewSprite(3);   // was not visible
+  SpriteData& hidden = NewSprite(3);   // not visible in the last two frames
   SpriteData& apart = NewSprite(4);    // elsewhere
   SpriteData& edge = NewSprite(5);     // shares an edge only
-  for (SpriteData* s : {&gone, &over, &erasing, &hidden, &apart, &edge}) {
+  SpriteData& entered = NewSprite(6);  // came into view at the last frame
+  for (SpriteData* s : {&gone, &over, &erasing, &hidden, &apart, &edge, &entered}) {
     AttachSprite(surface, *s);
     SetLast(*s, 20, 20, 10, 10);
     s->WasVisible = 1;
@@ -261,7 +262,8 @@ TEST_F(SpriteList, DetachMarksOverlappedSpritesChanged) {
   }
   SetLast(gone, 10, 10, 15, 15);
   erasing.NeedsErase = 1;
-  hidden.WasVisible = 0;
+  hidden.WasVisible = hidden.Visible = 0;
+  entered.WasVisible = 0;
   SetLast(apart, 100, 100, 10, 10);
   SetLast(edge, 25, 10, 10, 10);
   DetachSprite(surface, gone);
@@ -270,8 +272,9 @@ TEST_F(SpriteList, DetachMarksOverlappedSpritesChanged) {
   EXPECT_EQ(hidden.Changed, 0);
   EXPECT_EQ(apart.Changed, 0);
   EXPECT_EQ(edge.Changed, 0);
+  EXPECT_EQ(entered.Changed, 1);
   EXPECT_EQ(PixelOf(surface.ViewBitmap, 10, 10), RGB(0, 255, 0));
-  EXPECT_EQ(surface.Sprites.Count, 5u);
+  EXPECT_EQ(surface.Sprites.Count, 6u);
 }
 
 TEST_F(SpriteList, DetachWithoutBuffersSkipsTheErase) {

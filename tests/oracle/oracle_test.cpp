@@ -153,8 +153,8 @@ class OracleTest : public ::testing::TestWithParam<int> {
     const int c = FloorDiv(wx, 64), r = FloorDiv(wy, 64);
     const int tx = wx - 64 * c, ty = wy - 64 * r;
     const TilePattern t = Pattern(s, c, r);
+    if (tx == 0 && ty == 0) return t.corner;  // painted after the rectangle
     if (tx >= t.x && tx < t.x + t.w && ty >= t.y && ty < t.y + t.h) return t.rgb;
-    if (tx == 0 && ty == 0) return t.corner;
     const Picture& b = backdrops[s.backdrop];
     return b.pixels[Mod(wy, b.h) * b.w + Mod(wx, b.w)];
   }

@@ -498,6 +498,42 @@ TEST_F(SurfaceTest, SpriteThatLosesItsPictureIsWipedAndWhatItCoveredRedrawn) {
   host::Set(low, "Image", nullptr);
   ComposeFrame(*S);
   ExpectScreen({boxes[1]});
+  // One that came into view at the last frame is on the screen all the same.
+  HostObject arriving = Sprite({300, 100, 30, 30, 0x21E721});
+  ComposeFrame(*S);
+  host::Set(arriving, "X", 100);
+  ComposeFrame(*S);
+  host::Set(arriving, "Image", nullptr);
+  ComposeFrame(*S);
+  ExpectScreen({boxes[1]});
+}
+
+// A sprite that came into the view at the last frame is on the screen even
+// though it was not visible before that frame; closing a sprite over it
+// must not leave it wiped.
+TEST_F(SurfaceTest, ClosingASpriteRedrawsOneThatJustCameIntoView) {
+  const struct {
+    std::string name;
+    int dx;  // the view scrolls by this, or else the sprite moves in
+  } cases[] = {{"moved in", 0}, {"scrolled in", 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start();
+    Make(256, 192);
+    // Overlapping where the arriving sprite ends up, x 35 or 265.
+    HostObject gone = Sprite({c.dx ? 250 : 20, 20, 30, 30, 0xE72121});
+    HostObject arriving = Sprite({c.dx ? 265 : 300, 30, 30, 30, 0x2121E7});
+    Build();
+    if (c.dx) {
+      ScrollView(*S, c.dx, 0);
+    } else {
+      host::Set(arriving, "X", 35);
+    }
+    ComposeFrame(*S);
+    host::Call(gone, "Close");
+    ComposeFrame(*S);
+    ExpectScreen({{c.dx ? 265 : 35, 30, 30, 30, 0x2121E7}});
+  }
 }
 
 TEST_F(SurfaceTest, ResizeSeenByCheckSizeRepaintsEverything) {
