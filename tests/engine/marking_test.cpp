@@ -11,6 +11,7 @@
 
 #include "module/gdi/bitmap_factory.h"
 #include "platform/win32_api.h"
+#include "tests/support/bitmap_pixel.h"
 
 namespace {
 
@@ -268,16 +269,6 @@ TEST(DirtyGrid, NoCellsNoWrites) {
   Scene none;
   MarkDirty(none.surface, 0, 0, 128, 128);  // no grid at all
   EXPECT_EQ(none.surface.DirtyCells, nullptr);
-}
-
-// Pixel access for the erase and draw tests.
-COLORREF PixelOf(DibBitmap* bitmap, int x, int y) {
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, bitmap->Pixels);
-  COLORREF colour = GetPixel(dc, x, y);
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  return colour;
 }
 
 void Paint(DibBitmap* bitmap, int left, int top, int right, int bottom, COLORREF colour) {

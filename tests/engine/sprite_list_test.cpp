@@ -8,6 +8,7 @@
 #include "module/collision/collision_manager.h"
 #include "module/gdi/bitmap_factory.h"
 #include "tests/engine/host_scene.h"
+#include "tests/support/bitmap_pixel.h"
 
 namespace {
 
@@ -158,15 +159,6 @@ TEST_F(SpriteList, ListShrinksBackTo64Slots) {
   EXPECT_EQ(surface.Sprites.Count, 0u);
   EXPECT_EQ(surface.Sprites.Capacity, 64u);
   for (SpriteData* s : sprites) EXPECT_EQ(host::RefCount(s->SpriteInstance), 1);
-}
-
-COLORREF PixelOf(DibBitmap* bitmap, int x, int y) {
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, bitmap->Pixels);
-  COLORREF colour = GetPixel(dc, x, y);
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  return colour;
 }
 
 void Paint(DibBitmap* bitmap, COLORREF colour) {

@@ -20,6 +20,7 @@
 #include "module/plugin/registration.h"
 #ifndef _WIN32
 #include "platform/stand_in.h"
+#include "tests/support/bitmap_pixel.h"
 #endif
 
 namespace {
@@ -71,12 +72,8 @@ std::vector<Tile> ColumnByColumn(int c0, int c1, int r0, int r1) {
   return tiles;
 }
 
-uint32_t PixelOf(DibBitmap* bitmap, int x, int y) {
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, bitmap->Pixels);
-  COLORREF c = GetPixel(dc, x, y);
-  SelectObject(dc, old);
-  DeleteDC(dc);
+uint32_t RgbAt(DibBitmap* bitmap, int x, int y) {
+  COLORREF c = PixelOf(bitmap, x, y);
   return GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c);
 }
 
@@ -367,8 +364,8 @@ TEST_F(SurfaceTest, PaintTileRepaintsOneTileAndMarksWhatLiesOverIt) {
     // to view (128, 64) for tile (2, 1).
     const int vx = 64 * c.column, vy = 64 * c.row;
     if (vx >= 0 && vx < 256 && vy >= 0 && vy < 192) {
-      EXPECT_EQ(PixelOf(S->ViewBitmap, vx, vy), TileColour(c.column, c.row, 1));
-      EXPECT_EQ(PixelOf(S->ViewBitmap, vx + 63, vy + 63), TileColour(c.column, c.row, 1));
+      EXPECT_EQ(RgbAt(S->ViewBitmap, vx, vy), TileColour(c.column, c.row, 1));
+      EXPECT_EQ(RgbAt(S->ViewBitmap, vx + 63, vy + 63), TileColour(c.column, c.row, 1));
     }
     ComposeFrame(*S);
     ExpectScreen(boxes);
