@@ -4,9 +4,9 @@
 #pragma once
 
 #ifndef _WIN32
-#include "platform/win32_api.h"
-
 #include <string>
+
+#include "platform/win32_api.h"
 
 // Puts clock, key and mouse state, message queue, debugger output and faults
 // back to their starting state. Live objects are kept and stay counted.
