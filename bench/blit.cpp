@@ -1,6 +1,8 @@
 // Throughput of the platform's BitBlt on 640 x 480 rectangles, next to memcpy
 // of the same bytes in the same run: each raster operation at each depth,
-// and the conversions between colour and monochrome that masks go through.
+// the conversions between colour and monochrome that masks go through and
+// those between 24 and 32 bits; then the per-call cost of a sprite draw and
+// of a mask pixel read, each in contexts made for the call.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -103,6 +105,68 @@ void MonoToColour(benchmark::State& state) {
   state.SetLabel(kRopNames[state.range(1)]);
 }
 BENCHMARK(MonoToColour)->ArgNames({"bpp", "rop"})->ArgsProduct({{8, 16, 24, 32}, {0, 2}});
+
+// Between 24 and 32 bits, as the engine's 24-bit view meets its 32-bit
+// sprites and window: the bytes of the 32-bit side.
+void ColourToColour(benchmark::State& state) {
+  const int from = static_cast<int>(state.range(0)), to = static_cast<int>(state.range(1));
+  const DWORD rop = kRops[state.range(2)];
+  Bitmap source(from), dest(to);
+  for (auto _ : state) BitBlt(dest.dc, 0, 0, kWidth, kHeight, source.dc, 0, 0, rop);
+  state.SetBytesProcessed(state.iterations() * PixelBytes(32));
+  state.SetLabel(kRopNames[state.range(2)]);
+}
+BENCHMARK(ColourToColour)
+    ->ArgNames({"from", "to", "rop"})
+    ->ArgsProduct({{24}, {32}, {0, 1, 2, 3}})
+    ->ArgsProduct({{32}, {24}, {0, 1, 2, 3}});
+
+// One 32 x 32 sprite drawn as the engine draws it: a context for each
+// bitmap made for the call, the mask ANDed onto the 24-bit view, then the
+// 32-bit sprite ORed on.
+void SpriteDraw(benchmark::State& state) {
+  Bitmap mask(1), sprite(32), view(24);
+  HBITMAP maskBitmap = mask.bitmap, spriteBitmap = sprite.bitmap, viewBitmap = view.bitmap;
+  SelectObject(mask.dc, mask.previous);
+  SelectObject(sprite.dc, sprite.previous);
+  SelectObject(view.dc, view.previous);
+  const auto draw = [&](HBITMAP source, DWORD rop) {
+    HDC s = CreateCompatibleDC(nullptr), d = CreateCompatibleDC(nullptr);
+    HGDIOBJ oldSource = SelectObject(s, source), oldDest = SelectObject(d, viewBitmap);
+    BitBlt(d, 101, 37, 32, 32, s, 40, 8, rop);
+    SelectObject(s, oldSource);
+    SelectObject(d, oldDest);
+    DeleteDC(s);
+    DeleteDC(d);
+  };
+  for (auto _ : state) {
+    draw(maskBitmap, SRCAND);
+    draw(spriteBitmap, SRCPAINT);
+  }
+  SelectObject(mask.dc, maskBitmap);
+  SelectObject(sprite.dc, spriteBitmap);
+  SelectObject(view.dc, viewBitmap);
+}
+BENCHMARK(SpriteDraw);
+
+// One pixel of a mask read as a collision test reads it: in a context made
+// for the call.
+void MaskPixel(benchmark::State& state) {
+  Bitmap mask(1);
+  HBITMAP maskBitmap = mask.bitmap;
+  SelectObject(mask.dc, mask.previous);
+  int x = 0;
+  for (auto _ : state) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, maskBitmap);
+    benchmark::DoNotOptimize(GetPixel(dc, x, x & 255));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    x = (x + 7) % kWidth;
+  }
+  SelectObject(mask.dc, maskBitmap);
+}
+BENCHMARK(MaskPixel);
 
 }  // namespace
 

@@ -2,6 +2,9 @@
 // row with two loops picked once per call from the formats and the raster
 // operation: a converter that brings a source row into the destination's
 // format, and a combiner that applies the operation to the destination row.
+// For the conversions the engine makes all the time (monochrome masks onto
+// colour, between its 24-bit view and 32-bit sprites and window) one loop
+// per format pair and operation does both, a word at a time.
 #include <cstring>
 #include <vector>
 
@@ -9,12 +12,21 @@
 
 namespace {
 
+// Monochrome to colour: the destination pixels of each source byte, the
+// first from its high bit.
+struct ByteTable {
+  bool ready;
+  uint32_t one;
+  uint32_t zero;
+  uint8_t pixels[256][32];
+};
+
 struct Conversion {
   uint32_t key;  // colour to monochrome: the source value that becomes 1
   uint32_t one;  // monochrome to colour: the destination values of 1 and 0
   uint32_t zero;
-  uint32_t fill;          // no source: the value written
-  uint8_t quads[16][16];  // monochrome to colour: the pixels of each 4-bit group
+  const ByteTable* table;  // monochrome to colour
+  uint32_t fill;           // no source: the value written
   const StandInGdiObject* source;
   StandInGdiObject* destination;
 };
@@ -127,17 +139,20 @@ inline unsigned MatchEight(const uint8_t* p, uint32_t key) {
     return result;
   }
   if (S == FormatBgr24) {
-    // Three words hold the eight pixels; each is cut out where it lies.
+    // Three words hold the eight pixels; xored with the key laid out the
+    // same way, a pixel matches where its three bytes are all zero.
     uint64_t q[3];  // loaded one by one: a single wide copy stalls the reads
     std::memcpy(&q[0], p, 8);
     std::memcpy(&q[1], p + 8, 8);
     std::memcpy(&q[2], p + 16, 8);
-    const uint64_t m = 0xFFFFFF, k = key;
-    return static_cast<unsigned>(((q[0] & m) == k) << 7 | (((q[0] >> 24) & m) == k) << 6 |
-                                 (((q[0] >> 48 | q[1] << 16) & m) == k) << 5 |
-                                 (((q[1] >> 8) & m) == k) << 4 | (((q[1] >> 32) & m) == k) << 3 |
-                                 (((q[1] >> 56 | q[2] << 8) & m) == k) << 2 |
-                                 (((q[2] >> 16) & m) == k) << 1 | ((q[2] >> 40) == k));
+    const uint64_t k = key;
+    const uint64_t x0 = q[0] ^ (k | k << 24 | k << 48);
+    const uint64_t x1 = q[1] ^ (k >> 16 | k << 8 | k << 32 | k << 56);
+    const uint64_t x2 = q[2] ^ (k >> 8 | k << 16 | k << 40);
+    return static_cast<unsigned>(
+        !(x0 & 0xFFFFFF) << 7 | !(x0 & 0xFFFFFF000000ull) << 6 | !((x0 >> 48) | (x1 & 0xFF)) << 5 |
+        !(x1 & 0xFFFFFF00ull) << 4 | !(x1 & 0xFFFFFF00000000ull) << 3 |
+        !((x1 >> 56) | (x2 & 0xFFFF)) << 2 | !(x2 & 0xFFFFFF0000ull) << 1 | !(x2 >> 40));
   }
   unsigned result = 0;
   for (int j = 0; j < 8; ++j) {
@@ -230,26 +245,81 @@ void MonoToColour(const uint8_t* row, int sx, int n, uint8_t* out, int, const Co
     StoreRaw<D>(pixel, 0, LoadRaw<FormatMono>(row, sx + i) ? c.one : c.zero);
     CombineWords<Op>(out + i * bytes, pixel, bytes);
   }
-  // Whole source bytes, each two groups of four pixels; the bytes are read
-  // ahead of the writes, which the compiler must otherwise assume may change them.
+  // Whole source bytes; they are read ahead of the writes, which the
+  // compiler must otherwise assume may change them.
   const uint8_t* p = row + ((sx + i) >> 3);
+  const uint8_t(*pixels)[32] = c.table->pixels;
   for (; i + 64 <= n; i += 64, p += 8) {
     uint8_t source[8];
     std::memcpy(source, p, 8);
-    for (int k = 0; k < 8; ++k) {
-      CombineWords<Op>(out + (i + 8 * k) * bytes, c.quads[source[k] >> 4], 4 * bytes);
-      CombineWords<Op>(out + (i + 8 * k + 4) * bytes, c.quads[source[k] & 15], 4 * bytes);
-    }
+    for (int k = 0; k < 8; ++k)
+      CombineWords<Op>(out + (i + 8 * k) * bytes, pixels[source[k]], 8 * bytes);
   }
-  for (; i + 8 <= n; i += 8, ++p) {
-    const uint8_t b = *p;
-    CombineWords<Op>(out + i * bytes, c.quads[b >> 4], 4 * bytes);
-    CombineWords<Op>(out + (i + 4) * bytes, c.quads[b & 15], 4 * bytes);
-  }
+  for (; i + 8 <= n; i += 8, ++p) CombineWords<Op>(out + i * bytes, pixels[*p], 8 * bytes);
   for (; i < n; ++i) {
     uint8_t pixel[4];
     StoreRaw<D>(pixel, 0, LoadRaw<FormatMono>(row, sx + i) ? c.one : c.zero);
     CombineWords<Op>(out + i * bytes, pixel, bytes);
+  }
+}
+
+// 24 to 32 bits with the operation applied: eight pixels from three words
+// into four. The unused byte is 0 before the operation, as a conversion
+// through colour leaves it.
+template <class Op>
+void Bgr24ToBgrx32(const uint8_t* row, int sx, int n, uint8_t* out, int, const Conversion&) {
+  const uint8_t* p = row + 3 * sx;
+  const uint64_t low = 0xFFFFFF, high = low << 32;
+  int i = 0;
+  for (; i + 8 <= n; i += 8, p += 24, out += 32) {
+    uint64_t a, b, c;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    std::memcpy(&c, p + 16, 8);
+    const uint64_t s[4] = {(a & low) | (a << 8 & high),
+                           a >> 48 | (b << 16 & low) | (b << 24 & high),
+                           (b >> 32 & low) | (b >> 24 & 0xFF00000000ull) | (c << 40 & high),
+                           (c >> 16 & low) | (c >> 8 & high)};
+    for (int k = 0; k < 4; ++k) {
+      uint64_t d;
+      std::memcpy(&d, out + 8 * k, 8);
+      d = Op::Apply(d, s[k]);
+      std::memcpy(out + 8 * k, &d, 8);
+    }
+  }
+  for (; i < n; ++i, p += 3, out += 4) {
+    uint32_t d;
+    std::memcpy(&d, out, 4);
+    d = static_cast<uint32_t>(Op::Apply(d, LoadRaw<FormatBgr24>(p, 0)));
+    std::memcpy(out, &d, 4);
+  }
+}
+
+// 32 to 24 bits with the operation applied: eight pixels from four words
+// into three; the unused bytes are dropped.
+template <class Op>
+void Bgrx32ToBgr24(const uint8_t* row, int sx, int n, uint8_t* out, int, const Conversion&) {
+  const uint8_t* p = row + 4 * sx;
+  const uint64_t low = 0xFFFFFF;
+  int i = 0;
+  for (; i + 8 <= n; i += 8, p += 32, out += 24) {
+    uint64_t q[4];
+    for (int k = 0; k < 4; ++k) std::memcpy(&q[k], p + 8 * k, 8);
+    const uint64_t p0 = q[0] & low, p1 = q[0] >> 32 & low, p2 = q[1] & low, p3 = q[1] >> 32 & low;
+    const uint64_t p4 = q[2] & low, p5 = q[2] >> 32 & low, p6 = q[3] & low, p7 = q[3] >> 32 & low;
+    const uint64_t s[3] = {p0 | p1 << 24 | p2 << 48, p2 >> 16 | p3 << 8 | p4 << 32 | p5 << 56,
+                           p5 >> 8 | p6 << 16 | p7 << 40};
+    for (int k = 0; k < 3; ++k) {
+      uint64_t d;
+      std::memcpy(&d, out + 8 * k, 8);
+      d = Op::Apply(d, s[k]);
+      std::memcpy(out + 8 * k, &d, 8);
+    }
+  }
+  for (; i < n; ++i, p += 4, out += 3) {
+    uint8_t pixel[3];
+    StoreRaw<FormatBgr24>(pixel, 0, LoadRaw<FormatBgrx32>(p, 0));
+    CombineWords<Op>(out, pixel, 3);
   }
 }
 
@@ -357,8 +427,17 @@ Converter ConverterFrom(PixelFormat d) {
   }
 }
 
+// The converters that apply the operation themselves, so that the
+// destination is read and written once.
+bool AppliesOperation(PixelFormat s, PixelFormat d) {
+  return (s == FormatMono && d != FormatMono) || (s == FormatBgr24 && d == FormatBgrx32) ||
+         (s == FormatBgrx32 && d == FormatBgr24);
+}
+
 template <class Op>
-Converter MonoToColourFor(PixelFormat d) {
+Converter ApplyingConverterFor(PixelFormat s, PixelFormat d) {
+  if (s == FormatBgr24) return Bgr24ToBgrx32<Op>;
+  if (s == FormatBgrx32) return Bgrx32ToBgr24<Op>;
   switch (d) {
     case FormatIndex8:
       return MonoToColour<FormatIndex8, Op>;
@@ -373,12 +452,13 @@ Converter MonoToColourFor(PixelFormat d) {
 
 Converter ConverterFor(PixelFormat s, PixelFormat d, DWORD rop) {
   if (s == d) return s == FormatMono ? MonoToMono : CopySame;
+  if (AppliesOperation(s, d)) {
+    return rop == SRCAND       ? ApplyingConverterFor<OpAnd>(s, d)
+           : rop == SRCPAINT   ? ApplyingConverterFor<OpOr>(s, d)
+           : rop == NOTSRCCOPY ? ApplyingConverterFor<OpNotCopy>(s, d)
+                               : ApplyingConverterFor<OpCopy>(s, d);
+  }
   switch (s) {
-    case FormatMono:
-      return rop == SRCAND       ? MonoToColourFor<OpAnd>(d)
-             : rop == SRCPAINT   ? MonoToColourFor<OpOr>(d)
-             : rop == NOTSRCCOPY ? MonoToColourFor<OpNotCopy>(d)
-                                 : MonoToColourFor<OpCopy>(d);
     case FormatIndex8:
       return ConverterFrom<FormatIndex8>(d);
     case FormatRgb555:
@@ -427,39 +507,58 @@ void RunRows(StandInGdiObject* dest, int x, int y, int w, int h, const StandInGd
   const bool sameRow = source == dest && sy == y;
   const bool direct = (convert == CopySame && !(sameRow && !copy)) ||
                       (convert == MonoToMono && (sx & 7) == bit && !sameRow);
-  const int from = mono ? sx >> 3 : sx * bpp;
-  for (int r = 0; r < h; ++r) {
-    const int row = upward ? h - 1 - r : r;
-    uint8_t* out = RowOf(dest, y + row) + (mono ? x >> 3 : x * bpp);
-    const uint8_t* in = source ? RowOf(source, sy + row) : nullptr;
-    if (direct) {
-      combine(out, in + from, bit, w, bpp);
-    } else if (copy && !mono) {
-      convert(in, sx, w, out, 0, c);
-    } else {
-      convert(in, sx, w, scratch, bit, c);
-      combine(out, scratch, bit, w, bpp);
+  // The first row to do and the step to the next, in locals: the loops'
+  // calls could otherwise change them as far as the compiler knows.
+  const int first = upward ? h - 1 : 0;
+  uint8_t* const outFirst = RowOf(dest, y + first) + (mono ? x >> 3 : x * bpp);
+  const long outStep = upward ? -dest->rowStep : dest->rowStep;
+  const uint8_t* const inFirst = source ? RowOf(source, sy + first) : nullptr;
+  const long inStep = !source ? 0 : upward ? -source->rowStep : source->rowStep;
+  if (direct) {
+    const int from = mono ? sx >> 3 : sx * bpp;
+    for (int r = 0; r < h; ++r)
+      combine(outFirst + r * outStep, inFirst + r * inStep + from, bit, w, bpp);
+  } else if (copy && !mono) {
+    for (int r = 0; r < h; ++r) convert(inFirst + r * inStep, sx, w, outFirst + r * outStep, 0, c);
+  } else {
+    for (int r = 0; r < h; ++r) {
+      convert(inFirst + r * inStep, sx, w, scratch, bit, c);
+      combine(outFirst + r * outStep, scratch, bit, w, bpp);
     }
   }
 }
 
+// Kept from blit to blit for each format: the colours seldom change.
 template <PixelFormat D>
-void SetQuads(Conversion& c) {
-  for (int v = 0; v < 16; ++v) {
-    for (int j = 0; j < 4; ++j) StoreRaw<D>(c.quads[v], j, (v >> (3 - j) & 1) ? c.one : c.zero);
+const ByteTable* ByteTableFor(uint32_t one, uint32_t zero) {
+  static ByteTable table;
+  if (!table.ready || table.one != one || table.zero != zero) {
+    uint8_t quads[16][16];  // each 4-bit group, then each byte from two of them
+    for (int v = 0; v < 16; ++v) {
+      for (int j = 0; j < 4; ++j) StoreRaw<D>(quads[v], j, (v >> (3 - j) & 1) ? one : zero);
+    }
+    const int half = 4 * BytesOf<D>();
+    for (int v = 0; v < 256; ++v) {
+      std::memcpy(table.pixels[v], quads[v >> 4], half);
+      std::memcpy(table.pixels[v] + half, quads[v & 15], half);
+    }
+    table.ready = true;
+    table.one = one;
+    table.zero = zero;
   }
+  return &table;
 }
 
-void SetQuadsFor(PixelFormat d, Conversion& c) {
+const ByteTable* ByteTableFor(PixelFormat d, uint32_t one, uint32_t zero) {
   switch (d) {
     case FormatIndex8:
-      return SetQuads<FormatIndex8>(c);
+      return ByteTableFor<FormatIndex8>(one, zero);
     case FormatRgb555:
-      return SetQuads<FormatRgb555>(c);
+      return ByteTableFor<FormatRgb555>(one, zero);
     case FormatBgr24:
-      return SetQuads<FormatBgr24>(c);
+      return ByteTableFor<FormatBgr24>(one, zero);
     default:
-      return SetQuads<FormatBgrx32>(c);
+      return ByteTableFor<FormatBgrx32>(one, zero);
   }
 }
 
@@ -537,7 +636,7 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, i
     if (from->format == FormatMono && !mono) {
       c.one = PixelOf(to, dest->background);
       c.zero = PixelOf(to, dest->text);
-      SetQuadsFor(to->format, c);
+      c.table = ByteTableFor(to->format, c.one, c.zero);
     }
     convert = ConverterFor(from->format, to->format, rop);
     // Indices pass unchanged only between equal colour tables; otherwise they
@@ -547,7 +646,7 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, i
       convert = ColourToColour<FormatIndex8, FormatIndex8>;
   }
   const bool writes = (rop != NOTSRCCOPY && rop != SRCAND && rop != SRCPAINT) ||
-                      (from && from->format == FormatMono && !mono);
+                      (from && AppliesOperation(from->format, to->format));
   RunRows(to, static_cast<int>(dx), static_cast<int>(dy), static_cast<int>(w), static_cast<int>(h),
           from, static_cast<int>(fx), static_cast<int>(fy), convert, combine, writes, c);
   return TRUE;

@@ -4,14 +4,67 @@
 
 #include <cstring>
 #include <new>
-#include <unordered_set>
 
 #include "platform/stand_in/internal.h"
 
 namespace {
 
-std::unordered_set<StandInGdiObject*> sObjects;
-std::unordered_set<StandInDC*> sDCs;
+// Records of one kind, in blocks of 64, 128, 256, ... that are never given
+// back: a handle is checked by its address alone (inside a block, on a
+// record, live) without a lookup, and a freed record is taken again without
+// an allocation, as the engine makes and deletes contexts for every blit.
+template <class T>
+struct Pool {
+  T* blocks[40];  // more records than an address space holds
+  int blockCount;
+  T* firstFree;
+  int live;
+};
+
+Pool<StandInGdiObject> sObjects;
+Pool<StandInDC> sDCs;
+
+size_t BlockSize(int block) { return size_t{64} << block; }
+
+template <class T>
+bool Holds(const Pool<T>& pool, const void* handle) {
+  const uintptr_t at = reinterpret_cast<uintptr_t>(handle);
+  // The newest block holds half of the records.
+  for (int b = pool.blockCount - 1; b >= 0; --b) {
+    const uintptr_t offset = at - reinterpret_cast<uintptr_t>(pool.blocks[b]);
+    if (offset < BlockSize(b) * sizeof(T))
+      return offset % sizeof(T) == 0 && pool.blocks[b][offset / sizeof(T)].live;
+  }
+  return false;
+}
+
+// A record set to its value-initialised state and marked live, or null when
+// no memory can be had.
+template <class T>
+T* Take(Pool<T>& pool) {
+  if (!pool.firstFree) {
+    const size_t count = BlockSize(pool.blockCount);
+    T* block = new (std::nothrow) T[count]();
+    if (!block) return nullptr;
+    for (size_t i = 0; i < count; ++i) block[i].next = i + 1 < count ? &block[i + 1] : nullptr;
+    pool.blocks[pool.blockCount++] = block;
+    pool.firstFree = block;
+  }
+  T* record = pool.firstFree;
+  pool.firstFree = record->next;
+  record->next = nullptr;
+  record->live = true;
+  ++pool.live;
+  return record;
+}
+
+template <class T>
+void Give(Pool<T>& pool, T* record) {
+  *record = T();  // lets go of what the record holds
+  record->next = pool.firstFree;
+  pool.firstFree = record;
+  --pool.live;
+}
 
 // Rows of device-dependent bitmaps are padded to 16 bits, those of DIBs to 32.
 long StrideOf(int width, int bitsPerPixel, int alignBits) {
@@ -24,51 +77,49 @@ void SetMonoColours(StandInGdiObject* bitmap) {
   bitmap->colours[1] = {255, 255, 255, 0};
 }
 
-// Every context starts with this one: the 1 x 1 black monochrome bitmap.
-StandInGdiObject* DefaultBitmap() {
-  static StandInGdiObject* bitmap = [] {
-    auto* b = new StandInGdiObject();
-    b->kind = KindBitmap;
-    b->stock = true;
-    b->width = 1;
-    b->height = 1;
-    b->format = FormatMono;
-    b->stride = 2;
-    b->storage.assign(2, 0);
-    b->pixels = b->top = b->storage.data();
-    b->rowStep = 2;
-    SetMonoColours(b);
-    return b;
-  }();
-  return bitmap;
+// Every context starts with the 1 x 1 black monochrome bitmap and the white
+// brush. They are made by the first call that hands one out, so that a
+// check against them is two compares.
+StandInGdiObject* sDefaultBitmap;
+StandInGdiObject* sWhiteBrush;
+
+void MakeStockObjects() {
+  if (sDefaultBitmap) return;
+  auto* b = new StandInGdiObject();
+  b->kind = KindBitmap;
+  b->stock = true;
+  b->width = 1;
+  b->height = 1;
+  b->format = FormatMono;
+  b->stride = 2;
+  b->storage.assign(2, 0);
+  b->pixels = b->top = b->storage.data();
+  b->rowStep = 2;
+  SetMonoColours(b);
+  sDefaultBitmap = b;
+  sWhiteBrush = new StandInGdiObject();
+  sWhiteBrush->kind = KindBrush;
+  sWhiteBrush->stock = true;
+  sWhiteBrush->colour = RGB(255, 255, 255);
 }
 
-StandInGdiObject* WhiteBrush() {
-  static StandInGdiObject* brush = [] {
-    auto* b = new StandInGdiObject();
-    b->kind = KindBrush;
-    b->stock = true;
-    b->colour = RGB(255, 255, 255);
-    return b;
-  }();
-  return brush;
+bool IsStock(HGDIOBJ object) {
+  return object && (object == sDefaultBitmap || object == sWhiteBrush);
 }
 
-bool IsStock(HGDIOBJ object) { return object == DefaultBitmap() || object == WhiteBrush(); }
-
-bool IsLiveObject(HGDIOBJ object) { return sObjects.count(object) != 0 || IsStock(object); }
+bool IsLiveObject(HGDIOBJ object) { return IsStock(object) || Holds(sObjects, object); }
 
 // A new bitmap with zeroed pixels, or null when its memory cannot be had.
 StandInGdiObject* NewBitmap(int width, int height, PixelFormat format, long stride, bool topDown) {
   const long long bytes = static_cast<long long>(stride) * height;
   if (bytes > 0x7FFFFFFF) return nullptr;
-  auto* bitmap = new (std::nothrow) StandInGdiObject();
+  StandInGdiObject* bitmap = Take(sObjects);
   if (!bitmap) return nullptr;
   try {
     // Pixels start on a page, as those of a Windows DIB section do.
     bitmap->storage.assign(static_cast<size_t>(bytes) + 4095, 0);
   } catch (const std::bad_alloc&) {
-    delete bitmap;
+    Give(sObjects, bitmap);
     return nullptr;
   }
   bitmap->kind = KindBitmap;
@@ -80,7 +131,6 @@ StandInGdiObject* NewBitmap(int width, int height, PixelFormat format, long stri
   const uintptr_t start = reinterpret_cast<uintptr_t>(bitmap->storage.data());
   bitmap->pixels = bitmap->storage.data() + ((4096 - start % 4096) % 4096);
   bitmap->top = bitmap->pixels + (topDown ? 0 : (height - 1) * stride);
-  sObjects.insert(bitmap);
   return bitmap;
 }
 
@@ -91,7 +141,7 @@ int SquaredDistance(COLORREF a, const RGBQUAD& b) {
 
 }  // namespace
 
-bool IsLiveDC(HDC dc) { return sDCs.count(dc) != 0; }
+bool IsLiveDC(HDC dc) { return Holds(sDCs, dc); }
 
 uint32_t NearestIndex(const RGBQUAD* colours, int count, COLORREF colour) {
   uint32_t best = 0;
@@ -198,7 +248,10 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
   // Only monochrome bitmaps are made here; colour pixels live in DIB sections.
   if (planes != 1 || bitsPerPixel != 1) return nullptr;
   // Windows documents the stock 1 x 1 bitmap as the result for an empty size.
-  if (width == 0 || height == 0) return DefaultBitmap();
+  if (width == 0 || height == 0) {
+    MakeStockObjects();
+    return sDefaultBitmap;
+  }
   StandInGdiObject* bitmap = NewBitmap(width, height, FormatMono, StrideOf(width, 1, 16), true);
   if (!bitmap) return nullptr;
   SetMonoColours(bitmap);
@@ -209,9 +262,13 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
 HDC CreateCompatibleDC(HDC dc) {
   if (ShouldFail(FaultCreateCompatibleDC)) return nullptr;
   if (dc && !IsLiveDC(dc)) return nullptr;
-  auto* context =
-      new (std::nothrow) StandInDC{DefaultBitmap(), WhiteBrush(), RGB(255, 255, 255), RGB(0, 0, 0)};
-  if (context) sDCs.insert(context);
+  StandInDC* context = Take(sDCs);
+  if (!context) return nullptr;
+  MakeStockObjects();
+  context->bitmap = sDefaultBitmap;
+  context->brush = sWhiteBrush;
+  context->background = RGB(255, 255, 255);
+  context->text = RGB(0, 0, 0);
   return context;
 }
 
@@ -219,6 +276,8 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
   if (!IsLiveDC(dc) || !IsLiveObject(object)) return nullptr;
   if (object->kind == KindBrush) {
     HGDIOBJ previous = dc->brush;
+    --previous->holders;
+    ++object->holders;
     dc->brush = object;
     return previous;
   }
@@ -235,22 +294,17 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
 BOOL DeleteDC(HDC dc) {
   if (!IsLiveDC(dc)) return FALSE;
   dc->bitmap->dc = nullptr;
-  sDCs.erase(dc);
-  delete dc;
+  --dc->brush->holders;
+  Give(sDCs, dc);
   return TRUE;
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
   if (IsStock(object)) return TRUE;  // stock objects outlive every call to delete them
-  if (!sObjects.count(object)) return FALSE;
+  if (!Holds(sObjects, object)) return FALSE;
   if (object->kind == KindBitmap && object->dc) return FALSE;
-  if (object->kind == KindBrush) {
-    for (StandInDC* dc : sDCs) {
-      if (dc->brush == object) return FALSE;
-    }
-  }
-  sObjects.erase(object);
-  delete object;
+  if (object->kind == KindBrush && object->holders) return FALSE;
+  Give(sObjects, object);
   return TRUE;
 }
 
@@ -310,11 +364,10 @@ COLORREF SetTextColor(HDC dc, COLORREF colour) {
 COLORREF GetTextColor(HDC dc) { return IsLiveDC(dc) ? dc->text : CLR_INVALID; }
 
 HBRUSH CreateSolidBrush(COLORREF colour) {
-  auto* brush = new (std::nothrow) StandInGdiObject();
+  StandInGdiObject* brush = Take(sObjects);
   if (!brush) return nullptr;
   brush->kind = KindBrush;
   brush->colour = colour;
-  sObjects.insert(brush);
   return brush;
 }
 
@@ -331,5 +384,5 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
   return 1;
 }
 
-int StandInLiveDCs() { return static_cast<int>(sDCs.size()); }
-int StandInLiveGdiObjects() { return static_cast<int>(sObjects.size()); }
+int StandInLiveDCs() { return sDCs.live; }
+int StandInLiveGdiObjects() { return sObjects.live; }

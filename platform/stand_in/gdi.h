@@ -12,9 +12,14 @@ enum PixelFormat { FormatMono, FormatIndex8, FormatRgb555, FormatBgr24, FormatBg
 
 enum GdiKind { KindBitmap, KindBrush };
 
+// Records are kept in pools (gdi.cpp); live is false, and next links the
+// pool's free records, while a record is not in use. What every selection
+// and pixel read needs comes first, in one cache line.
 struct StandInGdiObject {
   GdiKind kind;
   bool stock;
+  bool live;
+  StandInGdiObject* next;
   // Bitmaps.
   int width;
   int height;
@@ -22,13 +27,14 @@ struct StandInGdiObject {
   long stride;                   // bytes from one stored row to the next
   uint8_t* top;                  // first byte of row 0 (the top row)
   long rowStep;                  // bytes from row y to row y + 1: stride, or -stride when bottom-up
+  StandInDC* dc;                 // the context that holds it; stock bitmaps are not tracked
   std::vector<uint8_t> storage;  // holds the rows, from its first 4096-byte boundary on
   uint8_t* pixels;               // the first stored row
   RGBQUAD colours[256];          // the colour table of 8-bit bitmaps
-  StandInDC* dc;                 // the context that holds it; stock bitmaps are not tracked
   std::vector<int16_t> cells;    // 8-bit: the entry for each 5-5-5 colour cell, -1 until asked
   // Brushes.
   COLORREF colour;
+  int holders;  // contexts that hold it
 };
 
 struct StandInDC {
@@ -36,6 +42,8 @@ struct StandInDC {
   StandInGdiObject* brush;
   COLORREF background;
   COLORREF text;
+  bool live;
+  StandInDC* next;
 };
 
 inline uint8_t* RowOf(const StandInGdiObject* bitmap, int y) {

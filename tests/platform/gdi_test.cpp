@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/stand_in.h"
 #include "platform/win32_api.h"
 #include "tests/platform/test_bitmap.h"
 
@@ -353,6 +354,35 @@ TEST(BitBlt, TurnsTheSourceBackgroundIntoMonochromeWhite) {
   }
 }
 
+TEST(BitBlt, MatchesTheSourceBackgroundInEveryByte) {
+  // 31 pixels onto column 3 of the mask: single bits, whole groups of eight
+  // and single bits again. Each pixel is the background colour or misses it
+  // in one byte by one bit, the unused byte of 32-bit pixels included.
+  const COLORREF background = RGB(10, 20, 30);
+  const uint8_t stored[4] = {30, 20, 10, 0};
+  for (int bpp : {24, 32}) {
+    SCOPED_TRACE(testing::Message() << bpp << " bits");
+    const int bytes = bpp / 8, count = 31;
+    TestBitmap source(count + 2, 1, bpp), mask(40, 1, 1);
+    uint8_t choice[count];
+    FillPattern(choice, count, 9);
+    std::vector<bool> expected(40, false);
+    for (int i = 0; i < count; ++i) {
+      uint8_t* pixel = source.bits + (i + 2) * bytes;
+      std::memcpy(pixel, stored, bytes);
+      const int missed = choice[i] % (bytes + 1);  // 0: none, else the byte missed
+      if (missed) pixel[missed - 1] ^= 1;
+      expected[3 + i] = missed == 0;
+    }
+    SetBkColor(source.dc, background);
+    BitBlt(mask.dc, 0, 0, 40, 1, nullptr, 0, 0, BLACKNESS);
+    EXPECT_TRUE(BitBlt(mask.dc, 3, 0, count, 1, source.dc, 2, 0, SRCCOPY));
+    std::vector<bool> actual;
+    for (int x = 0; x < 40; ++x) actual.push_back(MonoBit(mask.dc, x, 0));
+    EXPECT_EQ(actual, expected);
+  }
+}
+
 TEST(BitBlt, PaintsMonochromeInTheDestinationColours) {
   struct Case {
     int bpp;
@@ -456,6 +486,35 @@ TEST(BitBlt, ConvertsBetweenDepthsThroughRedGreenBlue) {
   }
 }
 
+TEST(BitBlt, ConvertsBetween24And32BitsUnderEachOperation) {
+  // 21 pixels of two rows, from a bottom-up source: whole groups of eight
+  // and single pixels after them. Red, green and blue take the operation
+  // with the source's; the unused byte of a 32-bit destination takes it with 0.
+  const int width = 30, count = 21, x = 3, sx = 5;
+  for (int from : {24, 32}) {
+    const int to = from == 24 ? 32 : 24;
+    for (DWORD rop : {SRCCOPY, NOTSRCCOPY, SRCAND, SRCPAINT}) {
+      SCOPED_TRACE(testing::Message() << from << " to " << to << " bits, rop " << std::hex << rop);
+      TestBitmap source(width, 2, from, false), dest(width, 2, to);
+      const long sourceStride = StrideOf(width, from), destStride = StrideOf(width, to);
+      FillPattern(source.bits, 2 * sourceStride, 7);
+      FillPattern(dest.bits, 2 * destStride, 8);
+      std::vector<uint8_t> expected(dest.bits, dest.bits + 2 * destStride);
+      for (int row = 0; row < 2; ++row) {
+        const uint8_t* in = source.bits + (1 - row) * sourceStride + sx * from / 8;
+        uint8_t* out = expected.data() + row * destStride + x * to / 8;
+        for (int i = 0; i < count; ++i) {
+          for (int k = 0; k < 3; ++k)
+            out[i * to / 8 + k] = Apply(rop, out[i * to / 8 + k], in[i * from / 8 + k]);
+          if (to == 32) out[4 * i + 3] = Apply(rop, out[4 * i + 3], 0);
+        }
+      }
+      EXPECT_TRUE(BitBlt(dest.dc, x, 0, count, 2, source.dc, sx, 0, rop));
+      EXPECT_EQ(std::vector<uint8_t>(dest.bits, dest.bits + 2 * destStride), expected);
+    }
+  }
+}
+
 TEST(BitBlt, KeepsIndicesOnlyBetweenEqualColourTables) {
   // Entry 216 is a second black: kept between equal tables; when the tables
   // differ the colours decide, and the operation works on what they gave.
@@ -531,6 +590,60 @@ TEST(StandInGdi, RefusesToDeleteASelectedBitmap) {
   SelectObject(b.dc, oldBrush);
   EXPECT_TRUE(DeleteObject(brush));
   EXPECT_FALSE(DeleteObject(brush));
+}
+
+TEST(StandInGdi, RefusesHandlesItDoesNotHold) {
+  // Records are taken again once freed, from blocks that grow: many live
+  // at once stay valid, and freed ones, or addresses that are not those of
+  // a record, fail until a new call hands them out.
+  const int dcs = StandInLiveDCs(), objects = StandInLiveGdiObjects();
+  std::vector<HDC> contexts;
+  std::vector<HBITMAP> bitmaps;
+  HGDIOBJ stock = nullptr;
+  for (int i = 0; i < 300; ++i) {
+    contexts.push_back(CreateCompatibleDC(nullptr));
+    bitmaps.push_back(CreateBitmap(8, 1, 1, 1, nullptr));
+    stock = SelectObject(contexts.back(), bitmaps.back());
+    ASSERT_NE(stock, nullptr) << i;
+  }
+  EXPECT_EQ(StandInLiveDCs(), dcs + 300);
+  EXPECT_EQ(StandInLiveGdiObjects(), objects + 300);
+  HDC other = CreateCompatibleDC(nullptr);  // made before the freed ones can be taken again
+  for (int i = 0; i < 300; i += 2) {
+    SelectObject(contexts[i], stock);
+    EXPECT_TRUE(DeleteDC(contexts[i]));
+    EXPECT_TRUE(DeleteObject(bitmaps[i]));
+  }
+  HDC live = contexts[1];
+  HBITMAP liveBitmap = bitmaps[1];
+  for (int i = 0; i < 300; ++i) {
+    SCOPED_TRACE(i);
+    const bool deleted = i % 2 == 0;
+    EXPECT_EQ(SetPixel(contexts[i], 0, 0, kWhite), deleted ? CLR_INVALID : kWhite);
+    EXPECT_EQ(GetPixel(contexts[i], 0, 0), deleted ? CLR_INVALID : kWhite);
+    EXPECT_EQ(BitBlt(contexts[i], 0, 0, 8, 1, live, 0, 0, SRCCOPY), !deleted);
+    EXPECT_EQ(SelectObject(other, bitmaps[i]), nullptr);  // deleted, or held elsewhere
+  }
+  EXPECT_TRUE(DeleteDC(other));
+  // Inside a record, outside every block, a record of the other kind.
+  int value = 0;
+  const void* strangers[] = {reinterpret_cast<const char*>(live) + 1, &value, bitmaps[1]};
+  for (const void* stranger : strangers) {
+    HDC dc = static_cast<HDC>(const_cast<void*>(stranger));
+    EXPECT_EQ(GetPixel(dc, 0, 0), CLR_INVALID);
+    EXPECT_FALSE(DeleteDC(dc));
+  }
+  EXPECT_FALSE(DeleteObject(reinterpret_cast<HGDIOBJ>(reinterpret_cast<char*>(liveBitmap) + 1)));
+  EXPECT_FALSE(DeleteObject(reinterpret_cast<HGDIOBJ>(live)));
+  EXPECT_EQ(SelectObject(live, reinterpret_cast<HGDIOBJ>(&value)), nullptr);
+  EXPECT_EQ(GetPixel(live, 0, 0), kWhite);
+  for (int i = 1; i < 300; i += 2) {
+    SelectObject(contexts[i], stock);
+    EXPECT_TRUE(DeleteDC(contexts[i]));
+    EXPECT_TRUE(DeleteObject(bitmaps[i]));
+  }
+  EXPECT_EQ(StandInLiveDCs(), dcs);
+  EXPECT_EQ(StandInLiveGdiObjects(), objects);
 }
 
 TEST(StandInGdi, ShowsNothingThroughTheStockBitmap) {
