@@ -18,9 +18,9 @@
 #include "module/engine/compose.h"
 #include "module/gdi/bitmap_factory.h"
 #include "module/plugin/registration.h"
+#include "tests/support/bitmap_pixel.h"
 #ifndef _WIN32
 #include "platform/stand_in.h"
-#include "tests/support/bitmap_pixel.h"
 #endif
 
 namespace {
