@@ -23,9 +23,39 @@ Box BoxOf(const SpriteData& s) {
           static_cast<int16_t>(y + static_cast<int16_t>(s.Bitmap->Height))};
 }
 
-// Boxes that only meet at an edge pass; the overlap test drops them.
+// Boxes that only meet at an edge pass; the overlap test drops them. The
+// four comparisons are combined without branches: each one alone goes
+// either way by chance, while the result is nearly always false.
 bool BoxesMeet(const Box& a, const Box& b) {
-  return !(a.right < b.left || b.right < a.left || a.bottom < b.top || b.bottom < a.top);
+  return (a.right >= b.left) & (b.right >= a.left) & (a.bottom >= b.top) & (b.bottom >= a.top);
+}
+
+// The pixel test over the overlap of two boxes that meet, row by row from
+// the top and left to right, asking B only where A is opaque. Each mask is
+// read through one context for the whole pair; a bitmap that is both A and
+// B is read through the same one.
+bool OpaquePixelsMeet(const DibBitmap& bitmapA, const Box& boxA, const DibBitmap& bitmapB,
+                      const Box& boxB) {
+  const int16_t ax = boxA.left, ay = boxA.top, bx = boxB.left, by = boxB.top;
+  const int16_t left = std::max(ax, bx), right = std::min(boxA.right, boxB.right);
+  const int16_t top = std::max(ay, by), bottom = std::min(boxA.bottom, boxB.bottom);
+  const int16_t width = static_cast<int16_t>(right - left);
+  const int16_t height = static_cast<int16_t>(bottom - top);
+  if (height <= 0 || width <= 0) return false;
+  const bool shared = &bitmapA == &bitmapB;
+  const MaskReader maskA(&bitmapA);
+  const MaskReader ownB(shared ? nullptr : &bitmapB);
+  const MaskReader& maskB = shared ? maskA : ownB;
+  for (int16_t r = 0; r < height; ++r) {
+    const int16_t yA = static_cast<int16_t>(top - ay + r), yB = static_cast<int16_t>(top - by + r);
+    for (int16_t c = 0; c < width; ++c) {
+      if (maskA.IsOpaqueAt(static_cast<int16_t>(left - ax + c), yA) &&
+          maskB.IsOpaqueAt(static_cast<int16_t>(left - bx + c), yB)) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -94,7 +124,12 @@ void CollisionManager::Detect(void* handler) {
     for (uint32_t j = i; j-- > 0;) {
       SpriteData* b = SpriteIn(snapshot, j);
       if (groupA >= 0 && b->Group == groupA) continue;
-      if (!b->Bitmap || !BoxesMeet(boxA, BoxOf(*b)) || !SpritesTouch(a, b)) continue;
+      if (!b->Bitmap) continue;
+      // SpritesTouch without its second look at the boxes.
+      const Box boxB = BoxOf(*b);
+      if (!BoxesMeet(boxA, boxB) || !OpaquePixelsMeet(*a->Bitmap, boxA, *b->Bitmap, boxB)) {
+        continue;
+      }
       raise(control, a->SpriteInstance, b->SpriteInstance);
       if (self.ManagerGone || !a->Bitmap) break;
       boxA = BoxOf(*a);
@@ -117,25 +152,7 @@ void CollisionManager::Detect(void* handler) {
 }
 
 bool CollisionManager::SpritesTouch(SpriteData* a, SpriteData* b) {
-  DibBitmap* bitmapA = a->Bitmap;
-  DibBitmap* bitmapB = b->Bitmap;
-  if (!bitmapA || !bitmapB) return false;
-  Box boxA = BoxOf(*a), boxB = BoxOf(*b);
-  if (!BoxesMeet(boxA, boxB)) return false;
-  int16_t ax = boxA.left, ay = boxA.top, bx = boxB.left, by = boxB.top;
-  int16_t left = std::max(ax, bx), right = std::min(boxA.right, boxB.right);
-  int16_t top = std::max(ay, by), bottom = std::min(boxA.bottom, boxB.bottom);
-  int16_t width = static_cast<int16_t>(right - left), height = static_cast<int16_t>(bottom - top);
-  if (height <= 0 || width <= 0) return false;
-  for (int16_t r = 0; r < height; ++r) {
-    for (int16_t c = 0; c < width; ++c) {
-      if (bitmapA->IsOpaqueAt(static_cast<int16_t>(left - ax + c),
-                              static_cast<int16_t>(top - ay + r)) &&
-          bitmapB->IsOpaqueAt(static_cast<int16_t>(left - bx + c),
-                              static_cast<int16_t>(top - by + r))) {
-        return true;
-      }
-    }
-  }
-  return false;
+  if (!a->Bitmap || !b->Bitmap) return false;
+  const Box boxA = BoxOf(*a), boxB = BoxOf(*b);
+  return BoxesMeet(boxA, boxB) && OpaquePixelsMeet(*a->Bitmap, boxA, *b->Bitmap, boxB);
 }

@@ -15,9 +15,10 @@
 
 namespace {
 
-// The sprites erased by the current composition, kept between frames so
-// that a steady scene allocates nothing.
+// The sprites erased and the sprites drawn by the current composition, kept
+// between frames so that a steady scene allocates nothing.
 std::vector<SpriteData*> sErasing;
+std::vector<SpriteData*> sDrawing;
 
 void CopyViewRect(DibBitmap* view, ScreenTarget* target, int32_t x, int32_t y, int32_t w,
                   int32_t h) {
@@ -92,28 +93,18 @@ void ComposeFrame(SpriteSurfaceData& surface) {
     if (s->NeedsErase) sErasing.push_back(s);
   }
 
-  // Sprites that an erasure will partly wipe. Only pairs of an erased sprite
-  // and a bystander are compared, so a few moving sprites among many still
-  // ones cost one scan; each bystander stops at its first overlap.
-  if (!sErasing.empty()) {
-    for (uint32_t j = 0; j < n; j++) {
-      SpriteData* b = at(j);
-      if (!b->WasVisible || b->NeedsErase) continue;
-      for (const SpriteData* a : sErasing) {
-        if (LastRectsOverlap(*a, *b)) {
-          b->Changed = 1;
-          break;
-        }
-      }
-    }
-  }
+  // Sprites that an erasure will partly wipe.
+  FlagDisturbed(surface, sErasing);
 
+  // Sprites new in view, erased or changed, with all that lies over them.
+  sDrawing.clear();
   for (uint32_t i = 0; i < n; i++) {
     SpriteData* s = at(i);
     if (s->Visible && !s->NeedsDraw && (!s->WasVisible || s->NeedsErase || s->Changed)) {
-      MarkForDraw(surface, *s);
+      sDrawing.push_back(s);
     }
   }
+  MarkForDrawAll(surface, sDrawing);
   for (uint32_t i = 0; i < n; i++) {
     SpriteData* s = at(i);
     if (!s->NeedsErase) continue;

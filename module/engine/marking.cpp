@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "module/gdi/bitmap_factory.h"
@@ -26,6 +27,80 @@ int32_t FloorCell(int16_t v) { return v >= 0 ? v / 128 : -((-v + 127) / 128); }
 // The sprites marked by the current MarkForDraw, kept between calls so that
 // a steady scene allocates nothing.
 std::vector<SpriteData*> sMarked;
+
+// A filter for overlap tests between many sprites: each rectangle is filed
+// under the 64 x 64 cells that it covers on a torus of 16 x 16 cells laid
+// over the 16-bit coordinates of the test, so that two rectangles that
+// overlap always share a cell. The storage is kept between frames.
+constexpr int kCellShift = 6;
+constexpr int32_t kCells = 16;
+
+struct CellEntry {
+  SpriteData* sprite;
+  int32_t next;  // the entry filed before it in the same cell, or -1
+};
+int32_t sCellHeads[kCells * kCells];
+std::vector<CellEntry> sCellEntries;
+
+struct CellSpan {
+  int32_t first, count;
+};
+
+// The cells of one side, from left to right - 1. A side that is empty or
+// inside out (right <= left once wrapped) overlaps only sides that hold its
+// left end, so that end's cell is enough.
+CellSpan SpanOf(int16_t left, int16_t right) {
+  const int32_t first = left >> kCellShift;
+  if (right <= left) return {first, 1};
+  return {first, std::min(((right - 1) >> kCellShift) - first + 1, kCells)};
+}
+
+void ClearCells() {
+  std::fill(std::begin(sCellHeads), std::end(sCellHeads), -1);
+  sCellEntries.clear();
+}
+
+// Calls visit(cell) for the cells of the rectangle until it returns true.
+template <typename Visit>
+bool VisitCells(int32_t x, int32_t y, int32_t w, int32_t h, Visit visit) {
+  const int16_t left = static_cast<int16_t>(x), top = static_cast<int16_t>(y);
+  const CellSpan columns = SpanOf(left, static_cast<int16_t>(left + w));
+  const CellSpan rows = SpanOf(top, static_cast<int16_t>(top + h));
+  for (int32_t r = rows.first; r < rows.first + rows.count; ++r) {
+    for (int32_t c = columns.first; c < columns.first + columns.count; ++c) {
+      if (visit((r & (kCells - 1)) * kCells + (c & (kCells - 1)))) return true;
+    }
+  }
+  return false;
+}
+
+void FileSprite(SpriteData* sprite, int32_t x, int32_t y, int32_t w, int32_t h) {
+  VisitCells(x, y, w, h, [sprite](int32_t cell) {
+    sCellEntries.push_back({sprite, sCellHeads[cell]});
+    sCellHeads[cell] = static_cast<int32_t>(sCellEntries.size() - 1);
+    return false;
+  });
+}
+
+// Whether test holds for a sprite filed in a cell of the rectangle, the
+// newest of each cell first.
+template <typename Test>
+bool AnyFiledNear(int32_t x, int32_t y, int32_t w, int32_t h, Test test) {
+  return VisitCells(x, y, w, h, [&test](int32_t cell) {
+    for (int32_t e = sCellHeads[cell]; e >= 0; e = sCellEntries[e].next) {
+      if (test(*sCellEntries[e].sprite)) return true;
+    }
+    return false;
+  });
+}
+
+// Whether t lies over a filed sprite of lower priority: an edge of
+// MarkForDraw's chains. Only marked sprites are filed by then.
+bool LiesOverFiled(const SpriteData& t) {
+  return AnyFiledNear(t.X, t.Y, t.Bitmap->Width, t.Bitmap->Height, [&t](const SpriteData& u) {
+    return u.Priority < t.Priority && CurrentRectsOverlap(u, t);
+  });
+}
 
 }  // namespace
 
@@ -74,6 +149,46 @@ void MarkForDraw(SpriteSurfaceData& surface, SpriteData& sprite) {
         sMarked.push_back(&t);
         break;
       }
+    }
+  }
+}
+
+// One pass in list order, as in MarkForDraw, with every sprite marked so
+// far filed: a candidate is compared only with the marked sprites in its
+// cells, not with every mark. Marks made before the pass stop chains as they
+// stop MarkForDraw's, except at the given sprites, which MarkForDraw marks
+// and follows in any case.
+void MarkForDrawAll(SpriteSurfaceData& surface, const std::vector<SpriteData*>& sprites) {
+  if (sprites.empty()) return;  // nothing filed, nothing marked
+  if (sprites.size() == surface.Sprites.Count) {
+    // Every sprite is given: chains find none left to mark.
+    for (SpriteData* s : sprites) s->NeedsDraw = 1;
+    return;
+  }
+  ClearCells();
+  size_t next = 0;
+  for (uint32_t i = 0; i < surface.Sprites.Count; ++i) {
+    SpriteData& t = *static_cast<SpriteData*>(surface.Sprites.Items[i]);
+    if (next < sprites.size() && sprites[next] == &t) {
+      ++next;
+    } else if (!t.Visible || t.NeedsDraw || !t.Bitmap || !LiesOverFiled(t)) {
+      continue;
+    }
+    t.NeedsDraw = 1;
+    if (t.Bitmap) FileSprite(&t, t.X, t.Y, t.Bitmap->Width, t.Bitmap->Height);
+  }
+}
+
+void FlagDisturbed(SpriteSurfaceData& surface, const std::vector<SpriteData*>& erasing) {
+  if (erasing.empty()) return;
+  ClearCells();
+  for (SpriteData* a : erasing) FileSprite(a, a->LastX, a->LastY, a->LastWidth, a->LastHeight);
+  for (uint32_t i = 0; i < surface.Sprites.Count; ++i) {
+    SpriteData& b = *static_cast<SpriteData*>(surface.Sprites.Items[i]);
+    if (!b.WasVisible || b.NeedsErase) continue;
+    if (AnyFiledNear(b.LastX, b.LastY, b.LastWidth, b.LastHeight,
+                     [&b](const SpriteData& a) { return LastRectsOverlap(a, b); })) {
+      b.Changed = 1;
     }
   }
 }

@@ -175,3 +175,19 @@ bool DibBitmap::IsOpaqueAt(int16_t x, int16_t y) {
   DeleteDC(dc);
   return c != 0xFFFFFF;
 }
+
+MaskReader::MaskReader(const DibBitmap* bitmap) {
+  if (!bitmap || !bitmap->Mask) return;
+  Context = CreateCompatibleDC(nullptr);
+  if (!Context) {
+    OutputDebugStringA("srcDC is nil");
+    return;
+  }
+  Previous = SelectObject(Context, bitmap->Mask);
+}
+
+MaskReader::~MaskReader() {
+  if (!Context) return;
+  SelectObject(Context, Previous);
+  DeleteDC(Context);
+}

@@ -36,6 +36,27 @@ class DibBitmap : public OffscreenBitmap {
   HBITMAP Mask = nullptr;
 };
 
+// Reads a bitmap's mask through one device context for as long as it lives,
+// so that a test of many pixels makes one context instead of one per pixel.
+// It answers as IsOpaqueAt does: every pixel is opaque without a mask, or
+// when the context cannot be made ("srcDC is nil"); a null bitmap makes a
+// reader that holds nothing. Two readers must not hold the same bitmap, as
+// a bitmap sits in one context at a time.
+class MaskReader {
+ public:
+  explicit MaskReader(const DibBitmap* bitmap);
+  ~MaskReader();
+  MaskReader(const MaskReader&) = delete;
+  MaskReader& operator=(const MaskReader&) = delete;
+  bool IsOpaqueAt(int16_t x, int16_t y) const {
+    return !Context || GetPixel(Context, x, y) != 0xFFFFFF;
+  }
+
+ private:
+  HDC Context = nullptr;
+  HGDIOBJ Previous = nullptr;
+};
+
 // Device-independent bitmap of the given size; 8, 16, 24 and 32 bits are
 // served (8 with the 6 x 6 x 6 colour cube). Any other depth, and a width
 // or height of 0 or less, gives null.

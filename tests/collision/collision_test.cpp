@@ -9,6 +9,9 @@
 #include "module/collision/collision_manager.h"
 #include "module/gdi/bitmap_factory.h"
 #include "tests/engine/host_scene.h"
+#ifndef _WIN32
+#include "platform/stand_in.h"
+#endif
 
 namespace {
 
@@ -29,18 +32,6 @@ void Record(HostObject control, HostObject s1, HostObject s2) {
 }
 
 void* const kHandler = reinterpret_cast<void*>(&Record);
-
-// A bitmap whose opacity is a function, recording where it was asked.
-struct ProbeBitmap : DibBitmap {
-  ProbeBitmap(int w, int h, std::function<bool(int, int)> opaque)
-      : DibBitmap(w, h, 24, false), opaque(std::move(opaque)) {}
-  bool IsOpaqueAt(int16_t x, int16_t y) override {
-    asked.push_back({x, y});
-    return opaque(x, y);
-  }
-  std::function<bool(int, int)> opaque;
-  std::vector<std::pair<int, int>> asked;
-};
 
 struct Collisions : HostScene {
   SpriteSurfaceData* surface = nullptr;
@@ -225,24 +216,87 @@ TEST_F(Collisions, NoBitmapNoTouch) {
   EXPECT_TRUE(gEvents.empty());
 }
 
-TEST_F(Collisions, PixelsAreAskedOverTheOverlapAndBOnlyWhereAIsOpaque) {
-  // A at (0, 0) and B at (2, 1), both 4 x 3: the overlap is x 2..3, y 1..2.
-  auto* a = static_cast<ProbeBitmap*>(
-      Keep(new ProbeBitmap(4, 3, [](int x, int y) { return x == 3 && y == 2; })));
-  auto* b = static_cast<ProbeBitmap*>(Keep(new ProbeBitmap(4, 3, [](int, int) { return false; })));
-  SpriteData& sa = Member(1, 0, 0, a);
-  SpriteData& sb = Member(2, 2, 1, b);
-  EXPECT_FALSE(manager->SpritesTouch(&sa, &sb));
-  EXPECT_EQ(a->asked, (std::vector<std::pair<int, int>>{{2, 1}, {3, 1}, {2, 2}, {3, 2}}));
-  EXPECT_EQ(b->asked, (std::vector<std::pair<int, int>>{{1, 1}}));
+using Pixels = std::vector<std::pair<int, int>>;
 
-  a->asked.clear(), b->asked.clear();
-  a->opaque = [](int x, int y) { return (x == 3 && y == 1) || (x == 2 && y == 2); };
-  b->opaque = [](int, int) { return true; };
-  EXPECT_TRUE(manager->SpritesTouch(&sa, &sb));
-  EXPECT_EQ(a->asked, (std::vector<std::pair<int, int>>{{2, 1}, {3, 1}}));  // stops at once
-  EXPECT_EQ(b->asked, (std::vector<std::pair<int, int>>{{1, 0}}));
+// Two 4 x 3 masked pictures, white but for the listed pixels, A at (0, 0)
+// and B at (2, 1): the overlap is x 2..3, y 1..2, which is A's (2..3, 1..2)
+// and B's (0..1, 0..1).
+struct OverlapCase {
+  Pixels opaqueA, opaqueB;  // empty: every pixel opaque
+  bool touch;
+};
+
+struct OverlapTests : Collisions, ::testing::WithParamInterface<OverlapCase> {
+  DibBitmap* Masked(const Pixels& opaque) {
+    HostObject picture = NewPicture(4, 3, opaque.empty() ? 0xFF0000 : 0xFFFFFF);
+    for (auto [x, y] : opaque) host::SetPicturePixel(picture, x, y, 0xFF0000);
+    return Keep(BitmapFactory::NewBitmapFromPicture(picture, 24, true));
+  }
+};
+
+TEST_P(OverlapTests, OnlyPixelsOpaqueInBothAtOnePlaceTouch) {
+  const OverlapCase& c = GetParam();
+  SpriteData& a = Member(1, 0, 0, Masked(c.opaqueA));
+  SpriteData& b = Member(2, 2, 1, Masked(c.opaqueB));
+  EXPECT_EQ(manager->SpritesTouch(&a, &b), c.touch);
+  EXPECT_EQ(manager->SpritesTouch(&b, &a), c.touch);
+  Detect();
+  EXPECT_EQ(gEvents.size(), c.touch ? 1u : 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OverlapTests,
+    ::testing::Values(OverlapCase{{{3, 2}}, {{1, 1}}, true},     // both at (3, 2)
+                      OverlapCase{{{3, 2}}, {{1, 0}}, false},    // B's is at (3, 1)
+                      OverlapCase{{{3, 2}}, {{0, 1}}, false},    // B's is at (2, 2)
+                      OverlapCase{{{2, 1}}, {{0, 0}}, true},     // the overlap's first pixel
+                      OverlapCase{{{0, 0}, {1, 2}}, {}, false},  // A's pixels outside it
+                      OverlapCase{{}, {{2, 2}, {3, 0}}, false},  // B's pixels outside it
+                      OverlapCase{{}, {{1, 1}}, true}, OverlapCase{{{3, 1}, {2, 2}}, {}, true}));
+
+TEST_F(Collisions, ASharedPictureTestsAgainstItself) {
+  // Sprites of one picture share its bitmap: only column 0 is opaque.
+  HostObject picture = NewPicture(10, 10, 0xFFFFFF);
+  host::FillPicture(picture, 0, 0, 1, 10, 0x0000FF);
+  DibBitmap* bar = Keep(BitmapFactory::NewBitmapFromPicture(picture, 24, true));
+  SpriteData& a = Member(-1, 0, 0, bar);
+  SpriteData& b = Member(-1, -5, 0, bar);  // A's opaque column over B's white ones
+  EXPECT_FALSE(manager->SpritesTouch(&a, &b));
+  Detect();
+  EXPECT_TRUE(gEvents.empty());
+  b.X = 0, b.Y = 3;
+  EXPECT_TRUE(manager->SpritesTouch(&a, &b));
+  Detect();
+  EXPECT_EQ(gEvents, (std::vector<Event>{{I(b), I(a)}}));
+}
+
+#ifndef _WIN32
+
+// Each mask is read through one context per pair; a context that cannot be
+// made is reported, and its mask reads as opaque everywhere, as IsOpaqueAt
+// reads it then.
+TEST_F(Collisions, AMaskWithoutAContextReadsAsOpaque) {
+  HostObject left = NewPicture(10, 10, 0xFFFFFF);
+  host::FillPicture(left, 0, 0, 5, 10, 0xFF0000);  // opaque in columns 0..4
+  SpriteData& a = Member(1, 0, 0, Keep(BitmapFactory::NewBitmapFromPicture(left, 24, true)));
+  // B's opaque half lies over A's white one.
+  SpriteData& b = Member(2, 5, 0, Keep(BitmapFactory::NewBitmapFromPicture(left, 24, true)));
+  const int dcs = StandInLiveDCs();
+  StandInClearDebugOutput();
+  EXPECT_FALSE(manager->SpritesTouch(&a, &b));
+  EXPECT_EQ(StandInDebugOutput(), "");
+  for (int failing : {1, 2}) {  // A's context, then B's
+    SCOPED_TRACE(failing);
+    StandInFailNth(FaultCreateCompatibleDC, failing);
+    EXPECT_EQ(manager->SpritesTouch(&a, &b), failing == 1);
+    StandInFailNth(FaultCreateCompatibleDC, 0);
+    EXPECT_EQ(StandInDebugOutput(), "srcDC is nil");
+    StandInClearDebugOutput();
+    EXPECT_EQ(StandInLiveDCs(), dcs);
+  }
+}
+
+#endif
 
 // A 10 x 10 picture made with its mask: red, with the given columns white.
 struct MaskCase {

@@ -207,6 +207,96 @@ TEST(MarkForDraw, MarksWhatTheRecursiveDefinitionMarks) {
   }
 }
 
+// Positions near 0 and across the 16-bit wraps, and sizes from empty to
+// beyond half the 16-bit range, so that sides wrap and come out inside out.
+struct RandomRects {
+  std::mt19937 random{2024};
+  int Pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); }
+  int Coordinate() {
+    switch (Pick(0, 4)) {
+      case 0:
+        return Pick(32700, 32800);
+      case 1:
+        return Pick(-32800, -32700);
+      case 2:
+        return 65536 * Pick(-2, 2) + Pick(-40, 40);
+      default:
+        return Pick(-40, 200);
+    }
+  }
+  int Size() {
+    switch (Pick(0, 9)) {
+      case 0:
+        return 0;
+      case 1:
+        return Pick(32000, 70000);
+      default:
+        return Pick(1, 80);
+    }
+  }
+};
+
+TEST(MarkForDrawAll, MarksWhatMarkForDrawOfEachMarks) {
+  RandomRects r;
+  for (int round = 0; round < 400; ++round) {
+    Scene scene;
+    const int n = r.Pick(1, round < 300 ? 40 : 300);
+    std::vector<int> priorities;
+    for (int i = 0; i < n; ++i) priorities.push_back(r.Pick(-3, n / 4));
+    std::sort(priorities.begin(), priorities.end());
+    std::vector<SpriteData*> given;
+    for (int i = 0; i < n; ++i) {
+      DibBitmap* size = r.Pick(0, 9) == 0 ? nullptr : scene.Size(r.Size(), r.Size());
+      SpriteData& s = scene.Add(priorities[i], r.Coordinate(), r.Coordinate(), size);
+      s.Visible = r.Pick(0, 4) != 0;
+      s.NeedsDraw = r.Pick(0, 9) == 0;  // marked before: stops chains
+      // At times every sprite, or all but one.
+      const bool give = round % 8 == 0 ? true : round % 8 == 1 ? i != n / 2 : r.Pick(0, 3) == 0;
+      if (give) given.push_back(&s);
+    }
+    std::vector<uint8_t> before;
+    for (const SpriteData& s : scene.sprites) before.push_back(s.NeedsDraw);
+
+    for (SpriteData* s : given) MarkRecursively(scene.surface, *s);
+    std::vector<int> expected = Marked(scene);
+    for (int i = 0; i < n; ++i) scene.sprites[i].NeedsDraw = before[i];
+    MarkForDrawAll(scene.surface, given);
+    ASSERT_EQ(Marked(scene), expected) << "round " << round;
+  }
+}
+
+TEST(FlagDisturbed, FlagsWhatOverlapsAnErasedRectangle) {
+  RandomRects r;
+  for (int round = 0; round < 300; ++round) {
+    Scene scene;
+    const int n = r.Pick(1, round < 200 ? 40 : 300);
+    std::vector<SpriteData*> erasing;
+    for (int i = 0; i < n; ++i) {
+      SpriteData& s = scene.Add(i, 0, 0, nullptr);
+      s.LastX = r.Coordinate(), s.LastY = r.Coordinate();
+      s.LastWidth = r.Size(), s.LastHeight = r.Size();
+      s.WasVisible = r.Pick(0, 4) != 0;
+      s.NeedsErase = r.Pick(0, 2) == 0;
+      s.Changed = r.Pick(0, 9) == 0;  // stays set
+      if (s.NeedsErase) erasing.push_back(&s);
+    }
+    std::vector<int> expected;
+    for (int i = 0; i < n; ++i) {
+      const SpriteData& b = scene.sprites[i];
+      bool wiped = b.WasVisible && !b.NeedsErase &&
+                   std::any_of(erasing.begin(), erasing.end(),
+                               [&b](const SpriteData* a) { return LastRectsOverlap(*a, b); });
+      if (b.Changed || wiped) expected.push_back(i);
+    }
+    FlagDisturbed(scene.surface, erasing);
+    std::vector<int> changed;
+    for (int i = 0; i < n; ++i) {
+      if (scene.sprites[i].Changed) changed.push_back(i);
+    }
+    ASSERT_EQ(changed, expected) << "round " << round;
+  }
+}
+
 TEST(MarkForDraw, LongChainNeedsNoDeepStack) {
   // 2 x 2 sprites one pixel apart along two rows joined by a bend: each
   // overlaps the one before it, priorities rising along the chain.
