@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/win32_api.h"
+#include "tests/platform/test_bitmap.h"
 
 namespace {
 
@@ -17,36 +18,21 @@ const DWORD kRops[] = {SRCCOPY, NOTSRCCOPY, SRCAND, SRCPAINT, BLACKNESS, WHITENE
 const char* const kRopNames[] = {"srccopy",  "notsrccopy", "srcand",
                                  "srcpaint", "blackness",  "whiteness"};
 
-struct Bitmap {
-  explicit Bitmap(int bpp) {
-    if (bpp == 1) {
-      std::vector<uint8_t> bits((kWidth + 15) / 16 * 2 * kHeight);
-      for (size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<uint8_t>(i * 37);
-      bitmap = CreateBitmap(kWidth, kHeight, 1, 1, bits.data());
-    } else {
-      std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
-      const BITMAPINFOHEADER header = {40, kWidth, -kHeight, 1, static_cast<WORD>(bpp), BI_RGB, 0,
-                                       0,  0,      0,        0};
-      std::memcpy(info.data(), &header, sizeof header);
-      void* pixels = nullptr;
-      bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS,
-                                &pixels, nullptr, 0);
-      // Mostly white, so that conversions to monochrome find both values.
-      std::memset(pixels, 0xFF, static_cast<size_t>(kWidth) * kHeight * bpp / 8);
-      for (size_t i = 0; i < static_cast<size_t>(kWidth) * kHeight * bpp / 8; i += 7)
-        static_cast<uint8_t*>(pixels)[i] = static_cast<uint8_t>(i);
-    }
-    dc = CreateCompatibleDC(nullptr);
-    previous = SelectObject(dc, bitmap);
+// A 640 x 480 bitmap in its own context, with pixels that are mostly white,
+// so that conversions to monochrome find both values.
+struct Bitmap : TestBitmap {
+  explicit Bitmap(int bpp)
+      : TestBitmap(kWidth, kHeight, bpp, true, 0, CubeColours(), MonoPattern().data()) {
+    if (!bits) return;
+    const size_t bytes = static_cast<size_t>(kWidth) * kHeight * bpp / 8;
+    std::memset(bits, 0xFF, bytes);
+    for (size_t i = 0; i < bytes; i += 7) bits[i] = static_cast<uint8_t>(i);
   }
-  ~Bitmap() {
-    SelectObject(dc, previous);
-    DeleteDC(dc);
-    DeleteObject(bitmap);
+  static std::vector<uint8_t> MonoPattern() {
+    std::vector<uint8_t> pattern((kWidth + 15) / 16 * 2 * kHeight);
+    for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(i * 37);
+    return pattern;
   }
-  HBITMAP bitmap;
-  HDC dc;
-  HGDIOBJ previous;
 };
 
 uint8_t* PageAligned(uint8_t* p) {

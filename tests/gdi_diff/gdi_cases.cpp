@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win32_api.h"
+#include "tests/platform/test_bitmap.h"
 
 namespace {
 
@@ -40,37 +41,24 @@ std::vector<RGBQUAD> Cube(bool reversed) {
   return colours;
 }
 
-// A bitmap in its own memory context. bpp 1 is a monochrome bitmap, whose
-// pixels are read with GetPixel; the others are DIB sections read by bytes.
-struct Bitmap {
+std::vector<uint8_t> Pattern(size_t n, uint32_t seed) {
+  std::vector<uint8_t> bytes(n);
+  FillPattern(bytes.data(), n, seed);
+  return bytes;
+}
+
+// A bitmap in its own memory context, filled with a pattern. bpp 1 is a
+// monochrome bitmap, whose pixels are read with GetPixel; the others are DIB
+// sections read by bytes.
+struct Bitmap : TestBitmap {
   Bitmap(int w, int h, int depth, uint32_t seed, bool bottomUp = false, bool reversed = false)
-      : width(w), height(h), bpp(depth) {
-    if (bpp == 1) {
-      std::vector<uint8_t> bits((w + 15) / 16 * 2 * h);
-      FillPattern(bits.data(), bits.size(), seed);
-      bitmap = CreateBitmap(w, h, 1, 1, bits.data());
-    } else {
-      std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
-      BITMAPINFOHEADER header = {
-          40, w, bottomUp ? h : -h, 1, static_cast<WORD>(bpp), BI_RGB, 0, 0, 0, 0, 0};
-      std::memcpy(info.data(), &header, sizeof header);
-      std::memcpy(info.data() + sizeof header, Cube(reversed).data(), 256 * sizeof(RGBQUAD));
-      void* pixels = nullptr;
-      bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS,
-                                &pixels, nullptr, 0);
-      bits = static_cast<uint8_t*>(pixels);
-      if (bits) FillPattern(bits, Bytes(), seed);
-    }
-    dc = CreateCompatibleDC(nullptr);
-    previous = SelectObject(dc, bitmap);
+      : TestBitmap(w, h, depth, !bottomUp, 0, Cube(reversed),
+                   Pattern(static_cast<size_t>((w + 15) / 16 * 2 * h), seed).data()),
+        width(w),
+        height(h),
+        bpp(depth) {
+    if (bits) FillPattern(bits, Bytes(), seed);
   }
-  ~Bitmap() {
-    SelectObject(dc, previous);
-    DeleteDC(dc);
-    DeleteObject(bitmap);
-  }
-  Bitmap(const Bitmap&) = delete;
-  Bitmap& operator=(const Bitmap&) = delete;
 
   size_t Bytes() const { return static_cast<size_t>((width * bpp + 31) / 32 * 4) * height; }
 
@@ -93,10 +81,6 @@ struct Bitmap {
   }
 
   int width, height, bpp;
-  HBITMAP bitmap = nullptr;
-  uint8_t* bits = nullptr;
-  HDC dc = nullptr;
-  HGDIOBJ previous = nullptr;
 };
 
 struct Rop {

@@ -21,12 +21,12 @@ inline std::vector<RGBQUAD> CubeColours() {
 }
 
 struct TestBitmap {
-  // bpp 1 makes a monochrome bitmap; 8 bits take the cube, or its first
-  // `used` entries.
+  // bpp 1 makes a monochrome bitmap, with monoBits as its first rows if
+  // given; 8 bits take the colour table, or its first `used` entries.
   TestBitmap(int width, int height, int bpp, bool topDown = true, int used = 0,
-             const std::vector<RGBQUAD>& colours = CubeColours()) {
+             const std::vector<RGBQUAD>& colours = CubeColours(), const void* monoBits = nullptr) {
     if (bpp == 1) {
-      bitmap = CreateBitmap(width, height, 1, 1, nullptr);
+      bitmap = CreateBitmap(width, height, 1, 1, monoBits);
     } else {
       std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
       BITMAPINFOHEADER header = {
