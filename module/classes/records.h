@@ -68,6 +68,9 @@ struct SpriteSurfaceData {
 
 #if UINTPTR_MAX == 0xFFFFFFFFu
 static_assert(sizeof(SpriteData) == 56, "sprite data size");
+static_assert(offsetof(SpriteData, Y) == 4, "");
+static_assert(offsetof(SpriteData, Priority) == 8, "");
+static_assert(offsetof(SpriteData, Group) == 12, "");
 static_assert(offsetof(SpriteData, Image) == 16, "");
 static_assert(offsetof(SpriteData, SpriteInstance) == 20, "");
 static_assert(offsetof(SpriteData, Bitmap) == 24, "");
@@ -77,6 +80,7 @@ static_assert(offsetof(SpriteData, LastHeight) == 44, "");
 static_assert(offsetof(SpriteData, Changed) == 48, "");
 static_assert(offsetof(SpriteData, NeedsDraw) == 52, "");
 static_assert(sizeof(SpriteSurfaceData) == 140, "surface data size");
+static_assert(offsetof(SpriteSurfaceData, Backdrop) == 0, "");
 static_assert(offsetof(SpriteSurfaceData, ClickToStop) == 4, "");
 static_assert(offsetof(SpriteSurfaceData, FrameSpeed) == 8, "");
 static_assert(offsetof(SpriteSurfaceData, Depth) == 12, "");

@@ -62,11 +62,6 @@ void SetScreenY(HostObject instance, int32_t, int32_t value) {
 
 }  // namespace
 
-#if UINTPTR_MAX == 0xFFFFFFFFu
-static_assert(offsetof(SpriteData, X) == 0 && offsetof(SpriteData, Y) == 4, "position rows");
-static_assert(offsetof(SpriteData, Priority) == 8 && offsetof(SpriteData, Group) == 12, "rows");
-#endif
-
 PropertyEntry gSpriteProperties[7] = {
     {nullptr,
      "Group",

@@ -173,15 +173,6 @@ void PaintTile(HostObject instance, int32_t column, int32_t row) {
 
 }  // namespace
 
-#if UINTPTR_MAX == 0xFFFFFFFFu
-static_assert(offsetof(SpriteSurfaceData, Backdrop) == 0, "Backdrop row");
-static_assert(offsetof(SpriteSurfaceData, ClickToStop) == 4, "ClickToStop rows");
-static_assert(offsetof(SpriteSurfaceData, FrameSpeed) == 8, "FrameSpeed row");
-static_assert(offsetof(SpriteSurfaceData, Depth) == 12, "Depth row");
-static_assert(offsetof(SpriteSurfaceData, ScrollX) == 16, "ScrollX row");
-static_assert(offsetof(SpriteSurfaceData, ScrollY) == 20, "ScrollY row");
-#endif
-
 PropertyEntry gSurfaceProperties[11] = {
     {"Behavior",
      "FrameSpeed",
