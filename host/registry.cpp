@@ -88,45 +88,42 @@ void Add(ClassInfo info, const ClassCode& code) {
   r.codes.push_back(code);
 }
 
-void RegisterClassRecord(ClassDefinitionRecord* record) {
+// The fields both kinds of definition record have, under the same names.
+template <typename Record>
+bool ReadRecord(Record* record, const char* registrar, ClassInfo& info, ClassCode& code) {
   if (!record || !record->name) {
-    Error("PluginRegisterClass: null record or name");
-    return;
+    Error(std::string(registrar) + ": null record or name");
+    return false;
   }
-  ClassInfo info;
   info.name = record->name;
-  info.isControl = false;
   info.dataSize = record->dataSize;
   record->dataOffset = kHeaderSize;
   info.dataOffset = kHeaderSize;
-  info.classRecord = record;
-  info.controlRecord = nullptr;
-  ClassCode code;
   ReadRows(info, code, record->properties, record->propertyCount, record->events,
            record->eventCount);
   ReadMethods(info, record->methods, record->methodCount);
+  return true;
+}
+
+void RegisterClassRecord(ClassDefinitionRecord* record) {
+  ClassInfo info;
+  ClassCode code;
+  if (!ReadRecord(record, "PluginRegisterClass", info, code)) return;
+  info.isControl = false;
+  info.classRecord = record;
+  info.controlRecord = nullptr;
   code.constructor = record->constructor;
   code.destructor = record->destructor;
   Add(std::move(info), code);
 }
 
 void RegisterControlRecord(ControlDefinitionRecord* record) {
-  if (!record || !record->name) {
-    Error("PluginRegisterControl: null record or name");
-    return;
-  }
   ClassInfo info;
-  info.name = record->name;
+  ClassCode code;
+  if (!ReadRecord(record, "PluginRegisterControl", info, code)) return;
   info.isControl = true;
-  info.dataSize = record->dataSize;
-  record->dataOffset = kHeaderSize;
-  info.dataOffset = kHeaderSize;
   info.classRecord = nullptr;
   info.controlRecord = record;
-  ClassCode code;
-  ReadRows(info, code, record->properties, record->propertyCount, record->events,
-           record->eventCount);
-  ReadMethods(info, record->methods, record->methodCount);
   if (record->behaviour) {
     code.behaviour = *record->behaviour;
   } else {
