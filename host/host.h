@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "module/plugin/abi.h"
+#include "module/binding/abi.h"
 
 namespace host {
 

@@ -4,12 +4,12 @@
 # SDL2 in C), checks that all three print the same reference frames, runs
 # every program RUNS times pinned to one CPU and writes the side-by-side
 # summary to $OUT/summary.md (default build/bench).
-#   PEERS  the peers' folder (default /work/shared/bench/peers)
+#   PEERS  the peers' folder (default ../shared/bench/peers beside the repository)
 #   RUNS   runs per program (default 5); PIN the CPU (default 3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-peers=${PEERS:-/work/shared/bench/peers}
+peers=${PEERS:-$root/../shared/bench/peers}
 out=${OUT:-$root/build/bench}
 runs=${RUNS:-5}
 pin=${PIN:-3}

@@ -13,8 +13,11 @@ cmake --build --preset native -j "$jobs"
 cmake --build --preset win32 -j "$jobs"
 
 export WINEDEBUG=-all
-# One persistent server for the whole run, since Wine starts slowly; one may
-# already be running.
+# The tests' own Wine prefix, made on first use, so that stopping its server
+# at the end leaves any other Wine session of the user alone. One persistent
+# server for the whole run, since Wine starts slowly.
+export WINEPREFIX="$(pwd)/build/wine"
+mkdir -p "$WINEPREFIX"
 wineserver -p 2>/dev/null || true
 wineboot -i >/dev/null 2>&1 || true
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT

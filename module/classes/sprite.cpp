@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "module/binding/host_functions.h"
 #include "module/collision/collision_manager.h"
+#include "module/engine/records.h"
 #include "module/engine/sprite_list.h"
-#include "module/plugin/host_functions.h"
-#include "module/plugin/registration.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The Sprite script class.
 #pragma once
 
-#include "module/classes/records.h"
-#include "module/plugin/abi.h"
+#include "module/binding/abi.h"
+#include "module/engine/records.h"
 
 void SpriteConstructor(HostObject instance);
 void SpriteDestructor(HostObject instance);

@@ -3,15 +3,15 @@
 #include <cstring>
 #include <new>
 
+#include "module/binding/host_functions.h"
 #include "module/classes/sprite.h"
 #include "module/collision/collision_manager.h"
 #include "module/engine/compose.h"
+#include "module/engine/records.h"
 #include "module/engine/sprite_list.h"
 #include "module/engine/tiles.h"
 #include "module/gdi/bitmap_factory.h"
 #include "module/input/keyboard.h"
-#include "module/plugin/host_functions.h"
-#include "module/plugin/registration.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The SpriteSurface control: behaviour callbacks, properties, methods.
 #pragma once
 
-#include "module/classes/records.h"
-#include "module/plugin/abi.h"
+#include "module/binding/abi.h"
+#include "module/engine/records.h"
 
 void SurfaceInitialise(HostObject instance);
 void SurfaceRedraw(HostObject instance, HostObject graphics);

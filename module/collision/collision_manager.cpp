@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "module/binding/host_functions.h"
 #include "module/gdi/offscreen_bitmap.h"
-#include "module/plugin/host_functions.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Collision testing between the grouped sprites of one surface.
 #pragma once
 
-#include "module/classes/records.h"
 #include "module/engine/ptr_array.h"
+#include "module/engine/records.h"
 
 class CollisionManager {
  public:

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "module/engine/marking.h"
+#include "module/engine/records.h"
 #include "module/engine/sprite_list.h"
 #include "module/engine/tiles.h"
 #include "module/gdi/bitmap_factory.h"
 #include "module/input/keyboard.h"
-#include "module/plugin/registration.h"
 
 namespace {
 

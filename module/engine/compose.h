@@ -2,7 +2,7 @@
 // and the copy of dirty cells to the screen.
 #pragma once
 
-#include "module/classes/records.h"
+#include "module/engine/records.h"
 
 void BeginFrame(SpriteSurfaceData& surface);
 void ComposeFrame(SpriteSurfaceData& surface);

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "module/classes/records.h"
+#include "module/engine/records.h"
 
 bool CurrentRectsOverlap(const SpriteData& a, const SpriteData& b);
 bool LastRectsOverlap(const SpriteData& a, const SpriteData& b);

@@ -2,10 +2,10 @@
 
 #include <new>
 
+#include "module/binding/host_functions.h"
 #include "module/collision/collision_manager.h"
 #include "module/engine/marking.h"
 #include "module/gdi/bitmap_factory.h"
-#include "module/plugin/host_functions.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // cache: one masked bitmap per picture, shared with a use count.
 #pragma once
 
-#include "module/classes/records.h"
+#include "module/engine/records.h"
 
 struct PictureCacheEntry {
   HostObject CachedPicture;  // one reference held

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <new>
 
+#include "module/binding/host_functions.h"
 #include "module/engine/marking.h"
+#include "module/engine/records.h"
 #include "module/engine/sprite_list.h"
 #include "module/gdi/bitmap_factory.h"
-#include "module/plugin/host_functions.h"
-#include "module/plugin/registration.h"
 
 namespace {
 

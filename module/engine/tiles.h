@@ -2,7 +2,7 @@
 // scrolling by whole-tile shifts of the tile buffer.
 #pragma once
 
-#include "module/classes/records.h"
+#include "module/engine/records.h"
 
 void CheckSize(SpriteSurfaceData& surface);
 void RebuildBuffers(SpriteSurfaceData& surface);

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "module/plugin/host_functions.h"
+#include "module/binding/host_functions.h"
 
 namespace {
 

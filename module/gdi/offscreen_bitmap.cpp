@@ -1,6 +1,6 @@
 #include "module/gdi/offscreen_bitmap.h"
 
-#include "module/plugin/host_functions.h"
+#include "module/binding/host_functions.h"
 
 HostObject sTilePic = nullptr;
 int32_t TilePicDepth = -1;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "module/plugin/abi.h"
+#include "module/binding/abi.h"
 #include "platform/win32_api.h"
 
 class OffscreenBitmap {

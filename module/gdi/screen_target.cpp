@@ -2,8 +2,8 @@
 
 #include <new>
 
+#include "module/binding/host_functions.h"
 #include "module/gdi/bitmap_factory.h"
-#include "module/plugin/host_functions.h"
 
 ScreenTarget::~ScreenTarget() { QORAUnlockObject(Graphics); }
 

@@ -2,10 +2,11 @@
 
 #include <iterator>
 
+#include "module/binding/definitions.h"
+#include "module/binding/host_functions.h"
 #include "module/classes/sprite.h"
 #include "module/classes/sprite_surface.h"
 #include "module/gdi/offscreen_bitmap.h"
-#include "module/plugin/host_functions.h"
 
 namespace {
 
@@ -70,23 +71,6 @@ ControlDefinitionRecord gSurfaceControl = {
     0,
     {},
 };
-
-SpriteData* SpriteDataOf(HostObject instance) {
-  if (!instance) return nullptr;
-  return reinterpret_cast<SpriteData*>(static_cast<uint8_t*>(instance) + gSpriteClass.dataOffset);
-}
-
-SpriteSurfaceData* SurfaceDataOf(HostObject instance) {
-  if (!instance) return nullptr;
-  return reinterpret_cast<SpriteSurfaceData*>(static_cast<uint8_t*>(instance) +
-                                              gSurfaceControl.dataOffset);
-}
-
-uint32_t EventToken(SurfaceEvent event) { return gSurfaceEvents[event].token; }
-
-void* FindHandler(const SpriteSurfaceData& surface, SurfaceEvent event) {
-  return GetEventInstance(surface.ControlInstance, EventToken(event));
-}
 
 void RegisterClasses(HostFunctionResolver resolver) {
   SetHostResolver(resolver);

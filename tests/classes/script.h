@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "module/classes/records.h"
+#include "module/engine/records.h"
 
 #ifndef _WIN32
 #include "platform/stand_in.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "module/engine/records.h"
 #include "module/engine/sprite_list.h"
 #include "module/plugin/registration.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "host/host.h"
+#include "module/binding/host_functions.h"
 #include "module/gdi/bitmap_factory.h"
-#include "module/plugin/host_functions.h"
 #include "tests/gdi/canvas.h"
 #ifndef _WIN32
 #include "platform/stand_in.h"

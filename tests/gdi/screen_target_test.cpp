@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "host/host.h"
+#include "module/engine/records.h"
 #include "module/gdi/bitmap_factory.h"
 #include "module/plugin/registration.h"
 #include "tests/gdi/canvas.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "module/plugin/abi.h"
+#include "module/binding/abi.h"
 
 struct ProbeData {
   int32_t number;

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "module/classes/records.h"
+#include "module/engine/records.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 #include <string>
 
 #include "host/host.h"
-#include "module/plugin/host_functions.h"
+#include "module/binding/host_functions.h"
+#include "module/engine/records.h"
 #include "module/plugin/registration.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "host/host.h"
 #include "module/classes/sprite.h"
 #include "module/classes/sprite_surface.h"
+#include "module/engine/records.h"
 
 namespace {
 

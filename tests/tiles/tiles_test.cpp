@@ -16,6 +16,7 @@
 
 #include "host/host.h"
 #include "module/engine/compose.h"
+#include "module/engine/records.h"
 #include "module/gdi/bitmap_factory.h"
 #include "module/plugin/registration.h"
 #include "tests/support/bitmap_pixel.h"

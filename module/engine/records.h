@@ -5,8 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "module/binding/abi.h"
+#include "module/binding/definitions.h"
 #include "module/engine/ptr_array.h"
-#include "module/plugin/abi.h"
 
 class DibBitmap;
 class BitmapFactory;
@@ -65,6 +66,13 @@ struct SpriteSurfaceData {
   CollisionManager* Collisions;
   PtrArray PictureCache;  // PictureCacheEntry*
 };
+
+// Instance data of an instance, found by the record's data-offset word.
+SpriteData* SpriteDataOf(HostObject instance);
+SpriteSurfaceData* SurfaceDataOf(HostObject instance);
+
+// The script's handler of the event on this surface, or null.
+void* FindHandler(const SpriteSurfaceData& surface, SurfaceEvent event);
 
 #if UINTPTR_MAX == 0xFFFFFFFFu
 static_assert(sizeof(SpriteData) == 56, "sprite data size");

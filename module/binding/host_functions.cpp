@@ -1,4 +1,4 @@
-#include "module/plugin/host_functions.h"
+#include "module/binding/host_functions.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // 0, null, false or 0.0; the name is asked for again at the next call.
 #pragma once
 
-#include "module/plugin/abi.h"
+#include "module/binding/abi.h"
 
 // Kept by the entry point; every binding asks it.
 void SetHostResolver(HostFunctionResolver resolver);
