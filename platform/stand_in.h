@@ -32,6 +32,15 @@ STAND_IN_API void StandInClearDebugOutput();
 // objects such as a context's default bitmap are not counted.
 STAND_IN_API int StandInLiveDCs();
 STAND_IN_API int StandInLiveGdiObjects();
+// The contexts that hold a brush (a new context holds the stock white one).
+STAND_IN_API int StandInBrushHolders(HBRUSH brush);
+
+// Bytes of pixel storage held by live bitmaps, and the most held at once
+// since the last StandInReset.
+STAND_IN_API long long StandInBitmapBytes();
+STAND_IN_API long long StandInPeakBitmapBytes();
+// BitBlt calls since the last StandInReset.
+STAND_IN_API long long StandInBlitCount();
 
 enum StandInFault {
   FaultCreateCompatibleDC,
@@ -41,5 +50,10 @@ enum StandInFault {
 };
 // Makes the n-th call from now (1 = the next one) of that kind fail; 0 disarms.
 STAND_IN_API void StandInFailNth(StandInFault kind, int n);
+// Makes the n-th call from now and every later one fail, until disarmed
+// (by either function with 0, or StandInReset).
+STAND_IN_API void StandInFailFrom(StandInFault kind, int n);
+// Calls of that kind since the last StandInReset, failed ones included.
+STAND_IN_API long long StandInCallCount(StandInFault kind);
 
 #endif

@@ -24,6 +24,10 @@ struct Pool {
 Pool<StandInGdiObject> sObjects;
 Pool<StandInDC> sDCs;
 
+long long sBitmapBytes = 0;
+long long sPeakBitmapBytes = 0;
+long long sBlits = 0;
+
 size_t BlockSize(int block) { return size_t{64} << block; }
 
 template <class T>
@@ -111,8 +115,9 @@ bool IsLiveObject(HGDIOBJ object) { return IsStock(object) || Holds(sObjects, ob
 
 // A new bitmap with zeroed pixels, or null when its memory cannot be had.
 StandInGdiObject* NewBitmap(int width, int height, PixelFormat format, long stride, bool topDown) {
+  // Compared before multiplying: both factors may be near their limits.
+  if (stride > 0x7FFFFFFF / height) return nullptr;
   const long long bytes = static_cast<long long>(stride) * height;
-  if (bytes > 0x7FFFFFFF) return nullptr;
   StandInGdiObject* bitmap = Take(sObjects);
   if (!bitmap) return nullptr;
   try {
@@ -122,6 +127,8 @@ StandInGdiObject* NewBitmap(int width, int height, PixelFormat format, long stri
     Give(sObjects, bitmap);
     return nullptr;
   }
+  sBitmapBytes += static_cast<long long>(bitmap->storage.size());
+  if (sBitmapBytes > sPeakBitmapBytes) sPeakBitmapBytes = sBitmapBytes;
   bitmap->kind = KindBitmap;
   bitmap->width = width;
   bitmap->height = height;
@@ -226,7 +233,9 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
   }
   if (format == FormatIndex8 && header.biClrUsed > 256) return nullptr;
   const bool topDown = header.biHeight < 0;
-  const long height = topDown ? -static_cast<long>(header.biHeight) : header.biHeight;
+  // A top-down height of -2147483648 has no positive int to stand for it.
+  if (header.biHeight == INT32_MIN) return nullptr;
+  const int height = topDown ? -header.biHeight : header.biHeight;
   StandInGdiObject* bitmap = NewBitmap(header.biWidth, height, format,
                                        StrideOf(header.biWidth, header.biBitCount, 32), topDown);
   if (!bitmap) return nullptr;
@@ -267,6 +276,7 @@ HDC CreateCompatibleDC(HDC dc) {
   MakeStockObjects();
   context->bitmap = sDefaultBitmap;
   context->brush = sWhiteBrush;
+  ++sWhiteBrush->holders;
   context->background = RGB(255, 255, 255);
   context->text = RGB(0, 0, 0);
   return context;
@@ -304,6 +314,7 @@ BOOL DeleteObject(HGDIOBJ object) {
   if (!Holds(sObjects, object)) return FALSE;
   if (object->kind == KindBitmap && object->dc) return FALSE;
   if (object->kind == KindBrush && object->holders) return FALSE;
+  sBitmapBytes -= static_cast<long long>(object->storage.size());
   Give(sObjects, object);
   return TRUE;
 }
@@ -384,5 +395,20 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
   return 1;
 }
 
+void ResetGdiCounters() {
+  sPeakBitmapBytes = sBitmapBytes;
+  sBlits = 0;
+}
+
+void CountBlit() { ++sBlits; }
+
 int StandInLiveDCs() { return sDCs.live; }
 int StandInLiveGdiObjects() { return sObjects.live; }
+
+int StandInBrushHolders(HBRUSH brush) {
+  return IsLiveObject(brush) && brush->kind == KindBrush ? brush->holders : 0;
+}
+
+long long StandInBitmapBytes() { return sBitmapBytes; }
+long long StandInPeakBitmapBytes() { return sPeakBitmapBytes; }
+long long StandInBlitCount() { return sBlits; }

@@ -10,3 +10,6 @@ bool ShouldFail(StandInFault kind);
 DWORD CurrentTicks();
 
 void ResetUserState();
+// Starts the peak of bitmap storage and the blit count afresh.
+void ResetGdiCounters();
+void CountBlit();

@@ -16,15 +16,26 @@ namespace {
 DWORD sTicks = 0;
 DWORD sTickStep = 0;
 std::string sDebugOutput;
-int sFailCountdown[FaultGetKeyboardState + 1] = {};
+// What is armed for one kind of call: a countdown to the call that fails,
+// and whether every call after it fails too.
+struct FaultPlan {
+  int countdown;
+  bool onward;
+  bool failing;
+};
+FaultPlan sFaults[FaultGetKeyboardState + 1] = {};
+long long sCalls[FaultGetKeyboardState + 1] = {};
 StandInModule sProcessModule;
 
 }  // namespace
 
 bool ShouldFail(StandInFault kind) {
-  int& countdown = sFailCountdown[kind];
-  if (countdown <= 0) return false;
-  return --countdown == 0;
+  ++sCalls[kind];
+  FaultPlan& plan = sFaults[kind];
+  if (plan.failing) return true;
+  if (plan.countdown <= 0 || --plan.countdown > 0) return false;
+  plan.failing = plan.onward;
+  return true;
 }
 
 DWORD CurrentTicks() { return sTicks; }
@@ -58,8 +69,10 @@ void StandInReset() {
   sTicks = 0;
   sTickStep = 0;
   sDebugOutput.clear();
-  for (int& countdown : sFailCountdown) countdown = 0;
+  for (FaultPlan& plan : sFaults) plan = FaultPlan();
+  for (long long& calls : sCalls) calls = 0;
   ResetUserState();
+  ResetGdiCounters();
 }
 
 void StandInSetTickCount(DWORD ticks) { sTicks = ticks; }
@@ -68,4 +81,6 @@ void StandInSetTickStep(DWORD step) { sTickStep = step; }
 std::string StandInDebugOutput() { return sDebugOutput; }
 void StandInClearDebugOutput() { sDebugOutput.clear(); }
 
-void StandInFailNth(StandInFault kind, int n) { sFailCountdown[kind] = n; }
+void StandInFailNth(StandInFault kind, int n) { sFaults[kind] = {n, false, false}; }
+void StandInFailFrom(StandInFault kind, int n) { sFaults[kind] = {n, n > 0, false}; }
+long long StandInCallCount(StandInFault kind) { return sCalls[kind]; }

@@ -3,6 +3,7 @@
 // stand-in's results can be compared with Windows GDI (Wine) case by case.
 // A case where Wine departs from the documented behaviour says so after a
 // '#' on its line; compare.sh then reports it without failing.
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -261,6 +262,43 @@ void Fills() {
   }
 }
 
+// Copies and fills whose positions and sizes reach the ends of 32 bits: the
+// rectangle is cut to the bitmaps, as for any other.
+void Edges() {
+  const int kMin = INT_MIN, kMax = INT_MAX;
+  struct Rect {
+    int x, y, w, h, sx, sy;
+  };
+  const Rect copies[] = {
+      {kMin, 0, kMax, 7, 0, 0},     {kMin + 1, 0, kMax, 7, kMin + 1, 0},
+      {0, 0, kMax, kMax, 0, 0},     {-(1 << 27), 0, (1 << 27) + 9, 7, -(1 << 27), 0},
+      {1, 1, 30, 5, kMin, kMin},    {kMax, kMax, 2, 2, 0, 0},
+      {0, 0, 45, 7, kMax, 0},       {-1000000, 2, 1000017, 3, -1000000, 1},
+      {2, 0, kMax, 7, kMin + 5, 0}, {-2, -2, kMax, kMax, kMin, kMin},
+  };
+  for (int bpp : {1, 24}) {
+    int i = 0;
+    for (const Rect& r : copies) {
+      Bitmap source(45, 7, bpp, 18), dest(45, 7, bpp, 19);
+      BitBlt(dest.dc, r.x, r.y, r.w, r.h, source.dc, r.sx, r.sy, SRCCOPY);
+      Print(Name("edge-copy", bpp, "srccopy", ++i), dest.Crc());
+    }
+  }
+  const RECT fills[] = {
+      {kMin, kMin, kMax, kMax}, {-(1 << 27), -(1 << 27), 1 << 27, 1 << 27},
+      {kMin, 0, 9, 4},          {3, 1, kMax, kMax},
+      {kMax - 1, 0, kMax, 7},   {-(1 << 30), 2, 1 << 30, 5},
+  };
+  HBRUSH brush = CreateSolidBrush(RGB(60, 110, 160));
+  int i = 0;
+  for (const RECT& rect : fills) {
+    Bitmap b(45, 7, 24, 20);
+    FillRect(b.dc, &rect, brush);
+    Print(Name("edge-fill", 24, "brush", ++i), b.Crc());
+  }
+  DeleteObject(brush);
+}
+
 }  // namespace
 
 int main() {
@@ -272,5 +310,6 @@ int main() {
   Overlap();
   Pixels();
   Fills();
+  Edges();
   return 0;
 }

@@ -2,6 +2,7 @@
 // on Windows GDI alike (under Wine for the win32 build).
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -251,6 +252,42 @@ TEST(BitBlt, CutsTheRectangleToBothBitmaps) {
     for (int y = 0; y < 5; ++y) {
       for (int x = 0; x < 6; ++x) {
         const int u = x - c.x, v = y - c.y, sx = c.sx + u, sy = c.sy + v;
+        const bool copied =
+            u >= 0 && u < c.w && v >= 0 && v < c.h && sx >= 0 && sx < 4 && sy >= 0 && sy < 4;
+        EXPECT_EQ(GetPixel(dest.dc, x, y), copied ? RGB(sx + 1, sy + 1, 9) : kBlack)
+            << x << "," << y;
+      }
+    }
+  }
+}
+
+// Rectangles at the ends of 32 bits: each is cut to the bitmaps without a
+// position or size wrapping around.
+TEST(BitBlt, CutsRectanglesAtTheEndsOf32Bits) {
+  const int kMin = INT_MIN, kMax = INT_MAX;
+  struct Case {
+    int x, y, w, h, sx, sy;
+  };
+  const Case cases[] = {
+      {kMin, 0, kMax, 4, 0, 0},     {kMin + 1, 0, kMax, 4, kMin + 1, 0},
+      {0, 0, kMax, kMax, 0, 0},     {-(1 << 27), 0, (1 << 27) + 2, 4, -(1 << 27), 0},
+      {1, 1, 3, 3, kMin, kMin},     {kMax, kMax, 2, 2, 0, 0},
+      {0, 0, 4, 4, kMax, 0},        {-1000000, 0, 1000002, 4, -1000000, 0},
+      {2, 0, kMax, 4, kMin + 5, 0}, {0, 0, 2, 2, -(1 << 27), 0},
+      {kMax - 1, 0, kMax, 4, 0, 0}, {-2, -2, kMax, kMax, kMin, kMin},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h << " from "
+                                    << c.sx << "," << c.sy);
+    TestBitmap source(4, 4, 32), dest(4, 4, 32);
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < 4; ++x) SetPixel(source.dc, x, y, RGB(x + 1, y + 1, 9));
+    }
+    EXPECT_TRUE(BitBlt(dest.dc, c.x, c.y, c.w, c.h, source.dc, c.sx, c.sy, SRCCOPY));
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < 4; ++x) {
+        const long long u = x - static_cast<long long>(c.x), v = y - static_cast<long long>(c.y);
+        const long long sx = c.sx + u, sy = c.sy + v;
         const bool copied =
             u >= 0 && u < c.w && v >= 0 && v < c.h && sx >= 0 && sx < 4 && sy >= 0 && sy < 4;
         EXPECT_EQ(GetPixel(dest.dc, x, y), copied ? RGB(sx + 1, sy + 1, 9) : kBlack)
@@ -559,6 +596,53 @@ TEST(FillRect, FillsInsideTheRightAndBottomEdges) {
   EXPECT_TRUE(DeleteObject(brush));
 }
 
+TEST(FillRect, CutsRectanglesAtTheEndsOf32Bits) {
+  const LONG kMin = INT_MIN, kMax = INT_MAX;
+  const RECT cases[] = {
+      {kMin, kMin, kMax, kMax},
+      {-(1 << 27), -(1 << 27), 1 << 27, 1 << 27},
+      {kMin, 0, 2, 2},
+      {1, 1, kMax, kMax},
+      {-1000000, -1000000, 2, 3},
+      {kMax - 1, 0, kMax, 4},
+      {-(1 << 30), 0, 1 << 30, 4},
+      {kMin, kMin, kMin + 1, kMax},
+  };
+  HBRUSH brush = CreateSolidBrush(RGB(10, 20, 30));
+  for (const RECT& r : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << r.left << "," << r.top << " to " << r.right << "," << r.bottom);
+    TestBitmap b(4, 4, 32);
+    EXPECT_NE(FillRect(b.dc, &r, brush), 0);
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < 4; ++x) {
+        const bool inside = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+        EXPECT_EQ(GetPixel(b.dc, x, y), inside ? RGB(10, 20, 30) : kBlack) << x << "," << y;
+      }
+    }
+  }
+  DeleteObject(brush);
+}
+
+TEST(GdiEdges, RefusesPixelsAndSizesPast32Bits) {
+  TestBitmap b(4, 4, 32);
+  const int points[][2] = {{INT_MIN, 0}, {0, INT_MIN}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MAX}};
+  for (const auto& p : points) EXPECT_EQ(GetPixel(b.dc, p[0], p[1]), CLR_INVALID);
+  EXPECT_EQ(CreateBitmap(INT_MAX, INT_MAX, 1, 1, nullptr), nullptr);
+  EXPECT_EQ(CreateBitmap(INT_MIN, 1, 1, 1, nullptr), nullptr);
+  EXPECT_EQ(CreateBitmap(1, INT_MIN, 1, 1, nullptr), nullptr);
+  const LONG sizes[][2] = {
+      {INT_MAX, INT_MIN}, {1, INT_MIN}, {INT_MAX, 1}, {INT_MIN, 1}, {65536, -65536}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1]);
+    BITMAPINFO info = {};
+    info.bmiHeader = {40, size[0], size[1], 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = &info;
+    EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+    EXPECT_EQ(bits, nullptr);
+  }
+}
+
 TEST(FillRect, StoresTheNearestColourOfTheBitmap) {
   const COLORREF colour = RGB(60, 110, 160);
   const struct {
@@ -664,6 +748,14 @@ TEST(StandInGdi, ShowsNothingThroughTheStockBitmap) {
   for (int i = 0; i < 9; ++i) EXPECT_EQ(GetPixel(b.dc, i % 3, i / 3), kWhite);
   DeleteDC(empty);
   DeleteObject(white);
+}
+
+TEST(StandInGdi, SetsNoPixelPast32Bits) {
+  // Wine reports the colour as set for the most negative position.
+  TestBitmap b(4, 4, 32);
+  const int points[][2] = {{INT_MIN, INT_MIN}, {INT_MIN, 0}, {INT_MAX, 0}, {0, INT_MAX}};
+  for (const auto& p : points) EXPECT_EQ(SetPixel(b.dc, p[0], p[1], kWhite), CLR_INVALID);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(GetPixel(b.dc, i % 4, i / 4), kBlack) << i;
 }
 
 TEST(StandInGdi, CopiesNothingForNegativeSizes) {

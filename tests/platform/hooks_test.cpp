@@ -2,6 +2,8 @@
 #ifndef _WIN32
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/stand_in.h"
 #include "tests/platform/test_bitmap.h"
 
@@ -102,6 +104,95 @@ TEST_F(HooksTest, FailsTheNthCallOfAKind) {
     StandInFailNth(k.kind, 0);
     EXPECT_TRUE(k.call());
   }
+}
+
+TEST_F(HooksTest, FailsEveryCallFromTheNthUntilDisarmed) {
+  const int dcs = StandInLiveDCs();
+  StandInFailFrom(FaultCreateCompatibleDC, 3);
+  std::vector<bool> made;
+  for (int call = 1; call <= 6; ++call) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    made.push_back(dc != nullptr);
+    if (dc) DeleteDC(dc);
+  }
+  EXPECT_EQ(made, (std::vector<bool>{true, true, false, false, false, false}));
+  StandInFailFrom(FaultCreateCompatibleDC, 0);
+  HDC dc = CreateCompatibleDC(nullptr);
+  EXPECT_NE(dc, nullptr);
+  DeleteDC(dc);
+  // A single failure arms nothing after it.
+  StandInFailNth(FaultCreateBitmap, 1);
+  EXPECT_EQ(CreateBitmap(4, 4, 1, 1, nullptr), nullptr);
+  HBITMAP b = CreateBitmap(4, 4, 1, 1, nullptr);
+  EXPECT_NE(b, nullptr);
+  DeleteObject(b);
+  EXPECT_EQ(StandInLiveDCs(), dcs);
+}
+
+TEST_F(HooksTest, CountsCallsOfEachKindAndBlits) {
+  const StandInFault kinds[] = {FaultCreateCompatibleDC, FaultCreateDIBSection, FaultCreateBitmap,
+                                FaultGetKeyboardState};
+  for (StandInFault kind : kinds) EXPECT_EQ(StandInCallCount(kind), 0) << kind;
+  EXPECT_EQ(StandInBlitCount(), 0);
+  {
+    TestBitmap dib(4, 4, 24), mono(4, 4, 1);
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    StandInFailNth(FaultGetKeyboardState, 1);
+    EXPECT_FALSE(GetKeyboardState(keys));  // failed calls count too
+    BitBlt(dib.dc, 0, 0, 4, 4, mono.dc, 0, 0, SRCCOPY);
+    BitBlt(nullptr, 0, 0, 4, 4, mono.dc, 0, 0, SRCCOPY);
+  }
+  EXPECT_EQ(StandInCallCount(FaultCreateCompatibleDC), 2);
+  EXPECT_EQ(StandInCallCount(FaultCreateDIBSection), 1);
+  EXPECT_EQ(StandInCallCount(FaultCreateBitmap), 1);
+  EXPECT_EQ(StandInCallCount(FaultGetKeyboardState), 2);
+  EXPECT_EQ(StandInBlitCount(), 2);
+  StandInReset();
+  for (StandInFault kind : kinds) EXPECT_EQ(StandInCallCount(kind), 0) << kind;
+  EXPECT_EQ(StandInBlitCount(), 0);
+}
+
+TEST_F(HooksTest, MeasuresBitmapStorageAndItsPeak) {
+  const long long start = StandInBitmapBytes();
+  EXPECT_EQ(StandInPeakBitmapBytes(), start);
+  long long held = 0;
+  {
+    TestBitmap big(1000, 100, 32);  // 400 000 bytes of rows
+    held = StandInBitmapBytes() - start;
+    EXPECT_GE(held, 400000);
+    EXPECT_LT(held, 400000 + 8192);
+    TestBitmap small(10, 10, 8);
+  }
+  EXPECT_EQ(StandInBitmapBytes(), start);
+  EXPECT_GE(StandInPeakBitmapBytes() - start, held + 400);
+  StandInReset();
+  EXPECT_EQ(StandInPeakBitmapBytes(), start);
+}
+
+// Every context holds the stock white brush from its creation to its end,
+// so its count of holders comes back to where it was, however many
+// contexts have come and gone.
+TEST_F(HooksTest, StockBrushHoldersBalance) {
+  HBRUSH mine = CreateSolidBrush(RGB(1, 2, 3));
+  HDC probe = CreateCompatibleDC(nullptr);
+  HBRUSH stock = static_cast<HBRUSH>(SelectObject(probe, mine));
+  ASSERT_NE(stock, nullptr);
+  const int holders = StandInBrushHolders(stock);
+  EXPECT_GE(holders, 0);
+  EXPECT_EQ(StandInBrushHolders(mine), 1);
+  std::vector<HDC> contexts;
+  for (int i = 0; i < 5; ++i) contexts.push_back(CreateCompatibleDC(nullptr));
+  EXPECT_EQ(StandInBrushHolders(stock), holders + 5);
+  for (HDC dc : contexts) DeleteDC(dc);
+  for (int i = 0; i < 1000; ++i) DeleteDC(CreateCompatibleDC(nullptr));
+  EXPECT_EQ(StandInBrushHolders(stock), holders);
+  SelectObject(probe, stock);
+  EXPECT_EQ(StandInBrushHolders(stock), holders + 1);
+  EXPECT_EQ(StandInBrushHolders(mine), 0);
+  DeleteDC(probe);
+  EXPECT_EQ(StandInBrushHolders(stock), holders);
+  EXPECT_TRUE(DeleteObject(mine));
 }
 
 TEST_F(HooksTest, ResetRestoresTheStartingState) {
