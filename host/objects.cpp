@@ -573,10 +573,12 @@ void SetControlBounds(HostObject control, int left, int top, int width, int heig
 HostRect ControlBounds(HostObject control) {
   HostRect rect = {};
   if (Object* c = FindControl(control, "ControlBounds")) {
+    // The far edges wrap in the rectangle's 16-bit words, also where the
+    // 32-bit sum would overflow.
     rect.top = static_cast<int16_t>(c->top);
     rect.left = static_cast<int16_t>(c->left);
-    rect.bottom = static_cast<int16_t>(c->top + c->height);
-    rect.right = static_cast<int16_t>(c->left + c->width);
+    rect.bottom = static_cast<int16_t>(static_cast<uint32_t>(c->top) + c->height);
+    rect.right = static_cast<int16_t>(static_cast<uint32_t>(c->left) + c->width);
   }
   return rect;
 }

@@ -69,6 +69,29 @@ struct ViewScroll {
 };
 ViewScroll* ViewScroll::gScrolls = nullptr;
 
+// Whole-tile shifts of the buffer that one scroll makes one at a time, each
+// followed by the repaint of the column or row shifted in: scrolls of up to
+// about 1000 pixels on each axis. A scroll that needs more on either axis
+// settles both origins at once and repaints the whole buffer a single time;
+// the columns and rows it would shift in one by one would be shifted out
+// again or painted over, and a distance of 2^31 would take millions of
+// shifts.
+constexpr int64_t kMostShifts = 16;
+
+// The whole-tile shifts that bring an origin back into 0 ... 128, as the
+// shifting loops of ScrollView would make them.
+int64_t ShiftsToSettle(int32_t origin) {
+  if (origin < 0) return (63 - int64_t{origin}) / 64;
+  if (origin > 128) return (int64_t{origin} - 128 + 63) / 64;
+  return 0;
+}
+
+// The origin those shifts leave.
+int32_t Settled(int32_t origin) {
+  const int64_t shift = 64 * ShiftsToSettle(origin);
+  return static_cast<int32_t>(origin < 0 ? origin + shift : origin - shift);
+}
+
 void PaintTile(DibBitmap* buffer, void* handler, HostObject control, int32_t c, int32_t r,
                int16_t x, int16_t y) {
   TilePainting painting = {buffer, false, gPaintings};
@@ -87,13 +110,23 @@ void GetControlSize(HostObject control, int32_t& width, int32_t& height) {
   height = static_cast<int32_t>(bounds.bottom) - bounds.top;
 }
 
+void GetViewSize(HostObject control, int32_t& width, int32_t& height) {
+  GetControlSize(control, width, height);
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (width > kLargestViewSide || height > kLargestViewSide ||
+      int64_t{width} * height > kLargestViewArea) {
+    width = 0;
+    height = 0;
+  }
+}
+
 void CheckSize(SpriteSurfaceData& surface) {
   int32_t w, h;
-  GetControlSize(surface.ControlInstance, w, h);
-  // The view of an inside-out control is built empty; comparing with the
-  // clamped size keeps it from being rebuilt at every frame.
-  w = std::max(w, 0);
-  h = std::max(h, 0);
+  GetViewSize(surface.ControlInstance, w, h);
+  // Compared with the size that is built, not the control's: a control
+  // that is inside out or too large is built once, empty, and then left
+  // alone instead of being rebuilt at every frame.
   const DibBitmap* view = surface.ViewBitmap;
   if (view && view->Width == w && view->Height == h) return;
   RebuildBuffers(surface);
@@ -101,9 +134,7 @@ void CheckSize(SpriteSurfaceData& surface) {
 
 void RebuildBuffers(SpriteSurfaceData& surface) {
   int32_t w, h;
-  GetControlSize(surface.ControlInstance, w, h);
-  w = std::max(w, 0);
-  h = std::max(h, 0);
+  GetViewSize(surface.ControlInstance, w, h);
   const int16_t depth = static_cast<int16_t>(surface.Depth);
   for (ViewScroll* v = ViewScroll::gScrolls; v; v = v->outer) {
     if (v->surface == &surface) v->rebuilt = true;
@@ -231,36 +262,49 @@ void ScrollView(SpriteSurfaceData& surface, int32_t dx, int32_t dy) {
 
   surface.ScrollX = Wrap32(int64_t{surface.ScrollX} + dx);
   surface.TileOriginX = Wrap32(int64_t{surface.TileOriginX} + dx);
-  while (surface.TileOriginX < 0) {
-    DibBitmap* buffer = surface.TileBuffer;
-    if (!buffer) return;
-    buffer->ScrollContents(64, 0);
-    surface.TileOriginX += 64;
-    FillTiles(surface, 0, 0, 1, buffer->Height);
-  }
-  while (surface.TileOriginX > 128) {
-    DibBitmap* buffer = surface.TileBuffer;
-    if (!buffer) return;
-    buffer->ScrollContents(-64, 0);
-    surface.TileOriginX -= 64;
-    FillTiles(surface, buffer->Width - 63, 0, 0, buffer->Height);
+  bool whole = ShiftsToSettle(surface.TileOriginX) > kMostShifts ||
+               ShiftsToSettle(Wrap32(int64_t{surface.TileOriginY} + dy)) > kMostShifts;
+  if (whole) {
+    surface.TileOriginX = Settled(surface.TileOriginX);
+  } else {
+    while (surface.TileOriginX < 0) {
+      DibBitmap* buffer = surface.TileBuffer;
+      if (!buffer) return;
+      buffer->ScrollContents(64, 0);
+      surface.TileOriginX += 64;
+      FillTiles(surface, 0, 0, 1, buffer->Height);
+    }
+    while (surface.TileOriginX > 128) {
+      DibBitmap* buffer = surface.TileBuffer;
+      if (!buffer) return;
+      buffer->ScrollContents(-64, 0);
+      surface.TileOriginX -= 64;
+      FillTiles(surface, buffer->Width - 63, 0, 0, buffer->Height);
+    }
   }
   surface.ScrollY = Wrap32(int64_t{surface.ScrollY} + dy);
   surface.TileOriginY = Wrap32(int64_t{surface.TileOriginY} + dy);
-  while (surface.TileOriginY < 0) {
-    DibBitmap* buffer = surface.TileBuffer;
-    if (!buffer) return;
-    buffer->ScrollContents(0, 64);
-    surface.TileOriginY += 64;
-    FillTiles(surface, 0, 0, buffer->Width, 1);
+  // Taken again: the handlers of the columns may have scrolled too.
+  if (whole || ShiftsToSettle(surface.TileOriginY) > kMostShifts) {
+    surface.TileOriginY = Settled(surface.TileOriginY);
+    whole = true;
+  } else {
+    while (surface.TileOriginY < 0) {
+      DibBitmap* buffer = surface.TileBuffer;
+      if (!buffer) return;
+      buffer->ScrollContents(0, 64);
+      surface.TileOriginY += 64;
+      FillTiles(surface, 0, 0, buffer->Width, 1);
+    }
+    while (surface.TileOriginY > 128) {
+      DibBitmap* buffer = surface.TileBuffer;
+      if (!buffer) return;
+      buffer->ScrollContents(0, -64);
+      surface.TileOriginY -= 64;
+      FillTiles(surface, 0, buffer->Height - 63, buffer->Width, 0);
+    }
   }
-  while (surface.TileOriginY > 128) {
-    DibBitmap* buffer = surface.TileBuffer;
-    if (!buffer) return;
-    buffer->ScrollContents(0, -64);
-    surface.TileOriginY -= 64;
-    FillTiles(surface, 0, buffer->Height - 63, buffer->Width, 0);
-  }
+  if (whole) RepaintAllTiles(surface);
 
   DibBitmap* view = surface.ViewBitmap;
   DibBitmap* tiles = surface.TileBuffer;
@@ -269,11 +313,16 @@ void ScrollView(SpriteSurfaceData& surface, int32_t dx, int32_t dy) {
   const int32_t H = view->Height;
   const int32_t ox = surface.TileOriginX;
   const int32_t oy = surface.TileOriginY;
-  if (scroll.rebuilt) {
-    // Built while the buffer was half shifted: the whole view comes anew,
-    // and the rebuild has flagged every visible sprite.
+  if (scroll.rebuilt || whole) {
+    // Built while the buffer was half shifted, or painted whole: the whole
+    // view comes anew, and every visible sprite is drawn into it again (a
+    // rebuild has flagged them already).
     BitmapFactory::CopyMasked(tiles, ox, oy, W, H, view, 0, 0);
     MarkDirty(surface, 0, 0, static_cast<int16_t>(W), static_cast<int16_t>(H));
+    for (uint32_t i = 0; i < surface.Sprites.Count; i++) {
+      SpriteData* s = SpriteAt(surface, i);
+      if (s->Visible) s->Changed = 1;
+    }
     return;
   }
   view->ScrollContents(static_cast<int16_t>(-int64_t{dx}), static_cast<int16_t>(-int64_t{dy}));

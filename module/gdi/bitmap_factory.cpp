@@ -35,8 +35,13 @@ DibBitmap* BitmapFactory::NewBitmapFromPicture(HostObject picture, int16_t depth
   // A host without descriptions leaves these zeros: a 0 x 0 bitmap.
   PictureDescription description = {};
   lockPictureDescription(picture, &description);
-  DibBitmap* bitmap =
-      new (std::nothrow) DibBitmap(description.Width(), description.Height(), depth, withMask);
+  // The 16-bit arithmetic of copies, scrolls and collision tests cannot
+  // place a bitmap of 32768 pixels or more in a direction: such a picture
+  // gets none, and nothing is allocated for it.
+  const bool fits = description.Width() < 32768 && description.Height() < 32768;
+  DibBitmap* bitmap = fits ? new (std::nothrow) DibBitmap(description.Width(), description.Height(),
+                                                          depth, withMask)
+                           : nullptr;
   if (!bitmap) {
     unlockPictureDescription(picture);
     return nullptr;

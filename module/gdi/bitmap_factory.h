@@ -9,6 +9,8 @@
 
 class BitmapFactory {
  public:
+  // Null for a picture of 32768 pixels or more in a direction, as when no
+  // memory can be had.
   static DibBitmap* NewBitmapFromPicture(HostObject picture, int16_t depth, bool withMask);
   static DibBitmap* NewBlankBitmap(int16_t width, int16_t height, int16_t depth);
   // Transparent where the source has a mask; null bitmaps copy nothing.

@@ -76,6 +76,39 @@ TEST_F(Windows, PositionSetterMovesOrResizes) {
   EXPECT_EQ(host::LedgerErrors().size(), 1u);
 }
 
+// Positions are kept in 32 bits and handed out in the 16-bit words of a
+// HostRect: every edge wraps as those words do, also when a position plus a
+// size passes the 32-bit limit.
+TEST_F(Windows, BoundsWrapToSixteenBitsAtEveryEdge) {
+  struct Case {
+    int left, top, width, height;
+    HostRect expected;
+  };
+  const Case cases[] = {
+      {0, 2147483647, 20, 192, {-1, 0, 191, 20}},
+      {2147483647, 0, 2147483647, 1, {0, -1, 1, -2}},
+      {-2147483647 - 1, -2147483647 - 1, -1, -1, {0, 0, -1, -1}},
+      {-29958, -29958, 32768, 32768, {-29958, -29958, 2810, 2810}},
+      {32767, 32767, 1, 1, {32767, 32767, -32768, -32768}},
+      {65536 + 5, -65536 - 5, 10, 10, {-5, 5, 5, 15}},
+  };
+  auto set = HostFn<ctlPosSetterFn>("ctlPosSetter");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.left << "," << c.top << " " << c.width << "x" << c.height);
+    set(gadget, 0, c.left);
+    set(gadget, 1, c.top);
+    set(gadget, 2, c.width);
+    set(gadget, 3, c.height);
+    HostRect r;
+    HostFn<GetControlBoundsFn>("GetControlBounds")(gadget, &r);
+    EXPECT_EQ(r.top, c.expected.top);
+    EXPECT_EQ(r.left, c.expected.left);
+    EXPECT_EQ(r.bottom, c.expected.bottom);
+    EXPECT_EQ(r.right, c.expected.right);
+  }
+  EXPECT_THAT(host::LedgerErrors(), IsEmpty());
+}
+
 TEST_F(Windows, RedrawFillsInWindowCoordinates) {
   host::Set(gadget, "Colour", 0x00FF00);
   host::RedrawControl(gadget);

@@ -1,0 +1,310 @@
+// Absurd values from a script cost bounded work: controls at the 16-bit
+// edges are built once, pictures past 16 bits are refused before anything
+// is allocated, and a scroll by any distance repaints the tile buffer at
+// most once. Work is counted in events, rebuilds, bitmap storage and blits,
+// never in time.
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "module/gdi/offscreen_bitmap.h"
+#include "tests/classes/script.h"
+
+namespace {
+
+struct Tile {
+  int c, r;
+  bool operator==(const Tile& o) const { return c == o.c && r == o.r; }
+};
+std::ostream& operator<<(std::ostream& os, const Tile& t) {
+  return os << "(" << t.c << "," << t.r << ")";
+}
+
+std::vector<Tile> TileRange(int c0, int c1, int r0, int r1) {
+  std::vector<Tile> tiles;
+  for (int r = r0; r <= r1; r++) {
+    for (int c = c0; c <= c1; c++) tiles.push_back({c, r});
+  }
+  return tiles;
+}
+
+// Whole columns from c0 to c1, either way, as successive shifts paint them.
+std::vector<Tile> ColumnByColumn(int c0, int c1, int r0, int r1) {
+  std::vector<Tile> tiles;
+  const int step = c0 <= c1 ? 1 : -1;
+  for (int c = c0; c != c1 + step; c += step) {
+    for (int r = r0; r <= r1; r++) tiles.push_back({c, r});
+  }
+  return tiles;
+}
+
+// Tile indices are 16-bit; world positions wrap at 32 bits.
+int TileOf(int64_t world) {
+  const int32_t w = static_cast<int32_t>(static_cast<uint32_t>(world));
+  const int64_t floor = w >= 0 ? w / 64 : -((63 - int64_t{w}) / 64);
+  return static_cast<int16_t>(floor);
+}
+
+// Exact at every depth from 16 bits up; never black (new pixels) nor white.
+uint32_t TileColour(int c, int r) {
+  const uint32_t levels[] = {33, 66, 99, 132, 165, 198, 231};
+  auto at = [&](int v) { return levels[((v % 7) + 7) % 7]; };
+  return at(c) << 16 | at(r) << 8 | at(c + 2 * r);
+}
+
+class LimitsTest : public ScriptTest {
+ protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    moduleObjects = 1;  // the tile picture
+    Prepare();
+  }
+
+  // The surface at 32 bits with a PaintTile handler that fills each tile
+  // with its colour, opened.
+  void Prepare() {
+    host::Set(surface, "Depth", 32);
+    host::OnPaintTile(surface, [this](HostObject g, int c, int r) {
+      painted.push_back({c, r});
+      host::FillOnGraphics(g, 0, 0, 64, 64, TileColour(c, r));
+    });
+    host::OpenWindow(window);
+  }
+
+  // A new 256 x 192 surface in place of the old one, scrolled nowhere.
+  void Renew(std::function<void(HostObject, HostObject)> collision = nullptr) {
+    host::CloseControl(surface);
+    surface = AddSurface(0, 0, 256, 192);
+    if (collision) host::OnCollision(surface, collision);
+    Prepare();
+  }
+
+  // The control's pixels on the framebuffer against the tiles the handler
+  // paints and sprites given in view pixels.
+  struct Box {
+    int x, y, w, h;
+    uint32_t rgb;
+  };
+  void ExpectScreen(const std::vector<Box>& sprites) {
+    const SpriteSurfaceData& s = SurfaceOf(surface);
+    int wrong = 0;
+    std::string first;
+    for (int vy = 0; vy < 192; vy++) {
+      for (int vx = 0; vx < 256; vx++) {
+        uint32_t want =
+            TileColour(TileOf(int64_t{vx} + s.ScrollX), TileOf(int64_t{vy} + s.ScrollY));
+        for (const Box& b : sprites) {
+          if (vx >= b.x && vx < b.x + b.w && vy >= b.y && vy < b.y + b.h) want = b.rgb;
+        }
+        const uint32_t got = host::FramebufferPixel(window, vx, vy);
+        if (got != want && wrong++ == 0) {
+          first = "view (" + std::to_string(vx) + "," + std::to_string(vy) + ") got " +
+                  std::to_string(got) + " want " + std::to_string(want);
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0) << first;
+  }
+
+  std::vector<uint32_t> Screen() {
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < 192; y++) {
+      for (int x = 0; x < 256; x++) pixels.push_back(host::FramebufferPixel(window, x, y));
+    }
+    return pixels;
+  }
+
+  std::vector<Tile> painted;
+};
+
+#ifndef _WIN32
+long long ModuleBytes(long long before) { return StandInPeakBitmapBytes() - before; }
+#endif
+
+// A control whose 16-bit rectangle cannot be built (its tile buffer would
+// reach 32768 pixels, or its view would pass the largest area) gets an
+// empty view once; later frames neither rebuild nor repaint it.
+TEST_F(LimitsTest, ControlBeyondTheLargestViewIsBuiltOnceEmpty) {
+  const struct {
+    int left, top, width, height;
+    int viewWidth, viewHeight;
+  } cases[] = {
+      {0, -29958, 256, 32768, 0, 0},  // spans 32768 once wrapped to 16 bits
+      {0, 0, 32767, 32767, 0, 0},     {0, 0, 32577, 10, 0, 0},
+      {0, 0, 10, 32577, 0, 0},        {0, 0, 4097, 4096, 0, 0},
+      {0, 0, 32576, 1, 32576, 1},     {0, 0, 1, 32576, 1, 32576},
+      {0, 0, 4096, 4096, 4096, 4096}, {-32768, -32768, 65535, 300, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.left << "," << c.top << " " << c.width << "x" << c.height);
+    host::Set(surface, "Depth", 16);
+    host::SetControlBounds(surface, c.left, c.top, c.width, c.height);
+#ifndef _WIN32
+    const long long before = StandInBitmapBytes();
+    StandInReset();
+#endif
+    painted.clear();
+    host::Call(surface, "Update");
+    const SpriteSurfaceData& s = SurfaceOf(surface);
+    ASSERT_NE(s.ViewBitmap, nullptr);
+    EXPECT_EQ(s.ViewBitmap->Width, c.viewWidth);
+    EXPECT_EQ(s.ViewBitmap->Height, c.viewHeight);
+    const DibBitmap* view = s.ViewBitmap;
+    const size_t events = painted.size();
+    EXPECT_GT(events, 0u);
+    host::Call(surface, "Update");
+    host::RedrawControl(surface);
+    host::OnNextFrame(surface, [this] { host::Call(surface, "Stop"); });
+    host::Call(surface, "Run");
+    host::OnNextFrame(surface, nullptr);
+    EXPECT_EQ(s.ViewBitmap, view);
+    EXPECT_EQ(painted.size(), events);
+#ifndef _WIN32
+    // A 4096 x 4096 view and its 4224 x 4224 tile buffer at 16 bits.
+    EXPECT_LE(ModuleBytes(before), 72 << 20);
+    RecordProperty("peak_bytes_" + std::to_string(c.width) + "x" + std::to_string(c.height),
+                   std::to_string(ModuleBytes(before)));
+    EXPECT_EQ(StandInDebugOutput(), "");
+#endif
+    host::SetControlBounds(surface, 0, 0, 256, 192);
+    host::Call(surface, "Update");
+  }
+}
+
+// Pictures of 32768 pixels or more in a direction get no bitmap: nothing is
+// allocated for them, as sprites they show nothing and never collide, and
+// as the backdrop they paint nothing.
+TEST_F(LimitsTest, PicturesPastSixteenBitsAreRefusedBeforeAnyAllocation) {
+  int hits = 0;
+  Renew([&](HostObject, HostObject) { hits++; });
+  const struct {
+    int width, height;
+  } cases[] = {{1, 40000}, {40000, 1}, {32768, 1}, {1, 32768}, {65537, 1}, {1, 65537}};
+  HostObject blue = Picture(16, 16, kBlue);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    HostObject huge = Picture(c.width, c.height, kRed);
+    host::Call(surface, "Update");
+    const std::vector<uint32_t> before = Screen();
+    // Its box meets that of the huge sprite, as the 16-bit test sees it.
+    HostObject other = NewSprite(surface, blue, 0, 0);
+    host::Set(other, "Group", 2);
+#ifndef _WIN32
+    const long long bytes = StandInBitmapBytes();
+    StandInReset();
+#endif
+    HostObject sprite = NewSprite(surface, huge, 0, 0);
+    host::Set(sprite, "Group", 1);
+    host::Set(sprite, "Image", huge);
+    host::Set(sprite, "Priority", 100);
+    host::Call(surface, "Update");
+    EXPECT_EQ(SpriteOf(sprite).Bitmap, nullptr);
+#ifndef _WIN32
+    EXPECT_EQ(StandInPeakBitmapBytes(), bytes);
+#endif
+    host::Set(surface, "Backdrop", huge);
+    EXPECT_EQ(SurfaceOf(surface).BackdropBitmap, nullptr);
+#ifndef _WIN32
+    EXPECT_EQ(StandInBitmapBytes(), bytes);  // the same buffers again, and no backdrop
+#endif
+    host::Call(surface, "Update");
+    EXPECT_EQ(hits, 0);
+    // Only the blue sprite shows, over what was there before.
+    std::vector<uint32_t> after = Screen();
+    for (int y = 0; y < 16; y++) {
+      for (int x = 0; x < 16; x++) {
+        EXPECT_EQ(after[y * 256 + x], kBlue);
+        after[y * 256 + x] = before[y * 256 + x];
+      }
+    }
+    EXPECT_EQ(after, before);
+    host::Call(sprite, "Close");
+    host::Call(other, "Close");
+    host::Set(surface, "Backdrop", nullptr);
+  }
+  // One pixel less is a bitmap like any other.
+  HostObject widest = Picture(32767, 1, kRed);
+  HostObject sprite = NewSprite(surface, widest, -32700, 10);
+  host::Call(surface, "Update");
+  ASSERT_NE(SpriteOf(sprite).Bitmap, nullptr);
+  EXPECT_EQ(host::FramebufferPixel(window, 5, 10), kRed);
+}
+
+// Scrolls of up to 16 whole-tile shifts on each axis (1024 pixels and more)
+// shift the buffer one tile at a time and repaint each column or row shifted
+// in; a longer scroll settles the origins at once and repaints the whole
+// buffer once, at the final position.
+TEST_F(LimitsTest, LongScrollRepaintsTheBufferOnceAtItsEnd) {
+  const struct {
+    int32_t dx, dy;
+    std::vector<Tile> events;  // from a new 256 x 192 surface, origin (64, 64)
+  } cases[] = {
+      {1088, 0, ColumnByColumn(5, 20, -1, 4)},  // 16 shifts, one at a time
+      {-1088, 0, ColumnByColumn(-2, -17, -1, 4)},
+      {0, 1088, TileRange(-1, 5, 4, 19)},
+      {1089, 0, TileRange(16, 22, -1, 4)},  // 17: the whole buffer once
+      {-1089, 0, TileRange(-18, -12, -1, 4)},
+      {0, -1089, TileRange(-1, 5, -18, -13)},
+      {1000, -1089, TileRange(14, 20, -18, -13)},
+      {100000, 0, TileRange(1561, 1567, -1, 4)},
+      {-100000, 0, TileRange(-1563, -1557, -1, 4)},
+      {100000000, 0, TileRange(-10366, -10360, -1, 4)},
+      {0, 100000000, TileRange(-1, 5, -10366, -10361)},
+      {INT_MIN, 0, TileRange(0, 6, -1, 4)},
+      {INT_MAX, INT_MIN, TileRange(-1, 5, 0, 5)},
+      {-INT_MAX, INT_MAX, TileRange(0, 6, -1, 4)},
+  };
+  HostObject red = Picture(20, 20, kRed);
+  HostObject blue = Picture(20, 20, kBlue);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
+    Renew();
+    // One sprite scrolled out of view, and one into the same place of it.
+    HostObject left = NewSprite(surface, blue, 40, 30);
+    HostObject arriving =
+        NewSprite(surface, red, static_cast<int32_t>(c.dx + 40u), static_cast<int32_t>(c.dy + 30u));
+    host::Call(surface, "Update");
+    painted.clear();
+    host::Call(surface, "Scroll", {c.dx, c.dy});
+    EXPECT_EQ(painted, c.events);
+    const SpriteSurfaceData& s = SurfaceOf(surface);
+    EXPECT_EQ(s.ScrollX, c.dx);
+    EXPECT_EQ(s.ScrollY, c.dy);
+    EXPECT_GE(s.TileOriginX, 0);
+    EXPECT_LE(s.TileOriginX, 128);
+    EXPECT_GE(s.TileOriginY, 0);
+    EXPECT_LE(s.TileOriginY, 128);
+    // The buffer's corner stays on a tile boundary of the world.
+    EXPECT_EQ((static_cast<uint32_t>(s.ScrollX) - static_cast<uint32_t>(s.TileOriginX)) % 64, 0u);
+    EXPECT_EQ((static_cast<uint32_t>(s.ScrollY) - static_cast<uint32_t>(s.TileOriginY)) % 64, 0u);
+    ExpectScreen({{40, 30, 20, 20, kRed}});
+    host::Call(left, "Close");
+    host::Call(arriving, "Close");
+  }
+}
+
+#ifndef _WIN32
+// A 1 x 1 backdrop is filled in as few copies as any other: the fill of a
+// 640 x 480 surface's buffer must not copy pixel by pixel. Disabled until
+// the tiled fill copies more than one source piece at a time.
+TEST_F(LimitsTest, DISABLED_OnePixelBackdropFillsInFewCopies) {
+  host::SetControlBounds(surface, 0, 0, 640, 480);
+  host::OnPaintTile(surface, nullptr);
+  moduleObjects = 0;  // no tile is painted by script
+  host::Call(surface, "Update");
+  long long blits[2];
+  for (int round = 0; round < 2; round++) {
+    HostObject backdrop = Picture(round ? 1 : 64, round ? 1 : 64, kBlue);
+    StandInReset();
+    host::Set(surface, "Backdrop", backdrop);  // a rebuild
+    blits[round] = StandInBlitCount();
+    host::Call(surface, "Update");
+    EXPECT_EQ(host::FramebufferPixel(window, 300, 200), kBlue);
+  }
+  EXPECT_LE(blits[1], 2 * blits[0]);
+}
+#endif
+
+}  // namespace
