@@ -43,7 +43,7 @@ bool SetCapacity(PtrArray& array, uint32_t capacity) {
   void** items = nullptr;
   if (capacity != 0) {
     // The old storage stays in place when no memory can be had.
-    if (capacity > SIZE_MAX / sizeof(void*)) return false;
+    if (uint64_t{capacity} * sizeof(void*) > SIZE_MAX) return false;
     items = new (std::nothrow) void*[capacity];
     if (!items) return false;
   }
