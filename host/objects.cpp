@@ -151,14 +151,15 @@ void ReleasePixels(Pixels& p) {
 }
 
 void FillPixels(Pixels& p, int x, int y, int width, int height, uint32_t rgb) {
-  int left = std::max(x, 0), top = std::max(y, 0);
-  int right = std::min<long long>(static_cast<long long>(x) + width, p.width);
-  int bottom = std::min<long long>(static_cast<long long>(y) + height, p.height);
+  // The far edges in 64 bits: an edge below the 32-bit range must not wrap
+  // into it once cut.
+  const long long left = std::max(x, 0), top = std::max(y, 0);
+  const long long right = std::min<long long>(static_cast<long long>(x) + width, p.width);
+  const long long bottom = std::min<long long>(static_cast<long long>(y) + height, p.height);
   if (left >= right || top >= bottom) return;
   Flush();
-  for (int row = top; row < bottom; row++) {
-    std::fill(p.bits + static_cast<size_t>(row) * p.width + left,
-              p.bits + static_cast<size_t>(row) * p.width + right, rgb & 0xFFFFFF);
+  for (long long row = top; row < bottom; row++) {
+    std::fill(p.bits + row * p.width + left, p.bits + row * p.width + right, rgb & 0xFFFFFF);
   }
 }
 

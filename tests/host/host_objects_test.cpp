@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 
 #include "host/host.h"
@@ -309,6 +310,33 @@ TEST_F(Objects, NewPicturesAreWhiteAndClipTheirPixels) {
   EXPECT_THAT(host::LiveObjectReport().back(), HasSubstr("depth 16"));
   EXPECT_EQ(make(0, 3, 32), nullptr);
   EXPECT_EQ(make(3, -1, 32), nullptr);
+  EXPECT_THAT(host::LedgerErrors(), IsEmpty());
+}
+
+// Fills whose far edge lies beyond the 32-bit range, either way, are cut to
+// the picture like any other.
+TEST_F(Objects, FillsAtTheEndsOf32BitsAreCutToThePicture) {
+  const int kMin = INT_MIN, kMax = INT_MAX;
+  const struct {
+    int x, y, w, h;
+    bool fills;  // the whole picture
+  } cases[] = {
+      {60, kMin, 32768, -100000, false}, {kMin, 0, -100000, 4, false},
+      {kMin, kMin, kMax, kMax, false},   {kMin + 1, -1, kMax, kMax, false},
+      {-5, -5, kMax, kMax, true},        {kMax, kMax, kMax, kMax, false},
+      {0, 0, kMin, kMin, false},         {-1000000, -1, 1000010, 1000000, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h);
+    HostObject picture = host::NewPicture(5, 4);
+    host::FillPicture(picture, c.x, c.y, c.w, c.h, kRed);
+    for (int y = 0; y < 4; y++) {
+      for (int x = 0; x < 5; x++) {
+        EXPECT_EQ(host::PicturePixel(picture, x, y), c.fills ? kRed : kWhite) << x << "," << y;
+      }
+    }
+    host::Unlock(picture);
+  }
   EXPECT_THAT(host::LedgerErrors(), IsEmpty());
 }
 

@@ -58,6 +58,7 @@ class LimitsTest : public ScriptTest {
  protected:
   void SetUp() override {
     ScriptTest::SetUp();
+    ASSERT_NE(surface, nullptr) << testing::PrintToString(host::LedgerErrors());
     moduleObjects = 1;  // the tile picture
     Prepare();
   }
@@ -77,6 +78,7 @@ class LimitsTest : public ScriptTest {
   void Renew(std::function<void(HostObject, HostObject)> collision = nullptr) {
     host::CloseControl(surface);
     surface = AddSurface(0, 0, 256, 192);
+    ASSERT_NE(surface, nullptr) << testing::PrintToString(host::LedgerErrors());
     if (collision) host::OnCollision(surface, collision);
     Prepare();
   }
@@ -179,6 +181,7 @@ TEST_F(LimitsTest, ControlBeyondTheLargestViewIsBuiltOnceEmpty) {
 TEST_F(LimitsTest, PicturesPastSixteenBitsAreRefusedBeforeAnyAllocation) {
   int hits = 0;
   Renew([&](HostObject, HostObject) { hits++; });
+  ASSERT_FALSE(HasFatalFailure());
   const struct {
     int width, height;
   } cases[] = {{1, 40000}, {40000, 1}, {32768, 1}, {1, 32768}, {65537, 1}, {1, 65537}};
@@ -261,6 +264,7 @@ TEST_F(LimitsTest, LongScrollRepaintsTheBufferOnceAtItsEnd) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
     Renew();
+    ASSERT_FALSE(HasFatalFailure());
     // One sprite scrolled out of view, and one into the same place of it.
     HostObject left = NewSprite(surface, blue, 40, 30);
     HostObject arriving =
