@@ -411,9 +411,10 @@ void NextFrame(Game& game) {
   PlaceGems(game);
   CoolDown(game);
   game.frame++;
-  if (game.frame >= game.options.frames)
+  bool last = game.options.frames > 0 && game.frame >= game.options.frames;
+  if (last || KeyHeld(game, kKeyEscape))
     Call(game.surface, "Stop");
-  else
+  else if (game.options.scripted)
     SetKeys(KeysAt(game.frame));
 }
 
@@ -467,9 +468,9 @@ void StartGame(Game& game, const Options& options) {
 }
 
 void RunGame(Game& game) {
-  SetKeys(KeysAt(game.frame));
+  if (game.options.scripted) SetKeys(KeysAt(game.frame));
   Call(game.surface, "Run");
-  SetKeys({});
+  if (game.options.scripted) SetKeys({});
 }
 
 void EndGame(Game& game) {

@@ -28,11 +28,14 @@ constexpr int kKeyRight = 124;
 constexpr int kKeyDown = 125;
 constexpr int kKeyUp = 126;
 constexpr int kKeySpace = 49;
+constexpr int kKeyEscape = 53;
 
 struct Options {
-  int frames = 300;
+  int frames = 300;  // 0: until Esc or the window's close
   int depth = 32;
   int frameSpeed = 2;  // sixtieths of a second per frame
+  // The keys of the scripted timeline (KeysAt) rather than the keyboard's.
+  bool scripted = true;
 };
 
 // Game::pictures, in this order.

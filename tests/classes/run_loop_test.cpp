@@ -70,6 +70,15 @@ TEST_F(RunLoopTest, FramesStartOnePeriodApart) {
     for (size_t i = 1; i < ticks.size(); i++) EXPECT_EQ(ticks[i] - ticks[i - 1], c.period);
   }
 }
+
+TEST_F(RunLoopTest, WithTheRealClockFramesStartOnePeriodApart) {
+  StandInUseRealClock();
+  const std::vector<DWORD> ticks = FrameTicks(surface, 6, 4);
+  ASSERT_EQ(ticks.size(), 4u);
+  // A lower bound only: the loop waits at least one period between frames,
+  // and the handler reads the clock a moment after the loop did.
+  for (size_t i = 1; i < ticks.size(); i++) EXPECT_GE(ticks[i] - ticks[i - 1], 99u);
+}
 #else
 TEST_F(RunLoopTest, FramesStartOnePeriodApart) {
   const std::vector<DWORD> ticks = FrameTicks(surface, 6, 4);
