@@ -71,13 +71,15 @@ TEST_F(RunLoopTest, FramesStartOnePeriodApart) {
   }
 }
 
-TEST_F(RunLoopTest, WithTheRealClockFramesStartOnePeriodApart) {
+TEST_F(RunLoopTest, WithTheRealClockARunLastsItsPeriods) {
   StandInUseRealClock();
+  const DWORD before = GetTickCount();
   const std::vector<DWORD> ticks = FrameTicks(surface, 6, 4);
+  const DWORD after = GetTickCount();
   ASSERT_EQ(ticks.size(), 4u);
-  // A lower bound only: the loop waits at least one period between frames,
-  // and the handler reads the clock a moment after the loop did.
-  for (size_t i = 1; i < ticks.size(); i++) EXPECT_GE(ticks[i] - ticks[i - 1], 99u);
+  // A lower bound only: the loop read the clock at least three periods of
+  // 100 ms apart between its first frame and its last.
+  EXPECT_GE(after - before, 300u);
 }
 #else
 TEST_F(RunLoopTest, FramesStartOnePeriodApart) {

@@ -77,10 +77,10 @@ wait_for() {  # pattern seconds
   done
 }
 
-# The X window of a title, once it has appeared.
+# The X window of a title, once it has appeared, while the program runs.
 find_window() {  # title seconds
   local deadline=$((SECONDS + $2)) id
-  while [ $SECONDS -lt $deadline ]; do
+  while [ $SECONDS -lt $deadline ] && kill -0 "$pid" 2>/dev/null; do
     id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
     if [ -n "$id" ]; then
       echo "$id"
