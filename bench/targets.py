@@ -35,6 +35,13 @@ def fmt(x):
     return "%.3f" % x
 
 
+def per_frame(calls, key):
+    if key not in calls:
+        return "-"
+    x = float(calls[key])
+    return "%d" % x if x == int(x) else "%.1f" % x
+
+
 native, calls = read(sys.argv[1])
 wine, _ = read(sys.argv[2])
 print("| scene | variant | native us | Wine us | Wine / native "
@@ -47,7 +54,7 @@ for key in list(native) + [k for k in wine if k not in native]:
         fmt(n) if n is not None else "-",
         fmt(w) if w is not None else "-",
         "%.1f" % (w / n) if n and w is not None else "-",
-        c.get("contexts", "-"), c.get("blits", "-"), c.get("pixel_reads", "-")))
+        per_frame(c, "contexts"), per_frame(c, "blits"), per_frame(c, "pixel_reads")))
 print()
 print("Per frame (S4: per detection). GDI calls: CreateCompatibleDC, BitBlt and GetPixel "
       "as the native build's stand-in counts them.")
