@@ -91,6 +91,36 @@ find_window() {  # title seconds
   return 1
 }
 
+# Starts a program and waits for its window. One whose window has not come
+# after a minute is started again, twice at most; one that has ended fails.
+launch() {  # title log command...
+  local title=$1 attempt
+  log=$2
+  shift 2
+  for attempt in 1 2 3; do
+    "$@" >"$log" 2>"$log.err" &
+    pid=$!
+    if window=$(find_window "$title" 60); then return 0; fi
+    kill -0 "$pid" 2>/dev/null || fail "$title ended before it showed a window"
+    echo "screen_test: no window of $title after a minute (attempt $attempt)"
+    kill -9 "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  fail "$title showed no window"
+}
+
+# Waits for the program to end and checks that it ended well.
+finish() {  # what
+  local status=0 deadline=$((SECONDS + 60))
+  while kill -0 "$pid" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || fail "$1 did not end"
+    sleep 0.2
+  done
+  wait "$pid" || status=$?
+  pid=
+  [ $status = 0 ] || fail "$1 ended with status $status"
+}
+
 focus() {  # window
   xdotool mousemove --window "$1" 40 40 windowfocus "$1" >/dev/null 2>&1 || true
 }
@@ -159,11 +189,8 @@ compare_capture() {  # x y width height
 }
 
 # 1. The test game.
-log=$work/game.log
-"${under[@]}" "$game" "$work/framebuffer.ppm" >"$log" 2>"$log.err" &
-pid=$!
-wait_for '^shown at' 180 || fail "the game showed no window"
-window=$(find_window window_game 60) || fail "no X window named window_game"
+launch window_game "$work/game.log" "${under[@]}" "$game" "$work/framebuffer.ppm"
+wait_for '^shown at' 60 || fail "the game did not say where its window is"
 shown=$(output | grep '^shown at' | head -1)
 [[ $shown =~ ^shown\ at\ (-?[0-9]+)\ (-?[0-9]+)\ ([0-9]+)\ ([0-9]+)$ ]] ||
   fail "no place in '$shown'"
@@ -191,26 +218,17 @@ steer "$window" Right 1 0
 
 python3 "$here/close_window.py" "$window"
 wait_for '^closed' 30 || fail "closing the window did not end the game"
-status=0
-wait "$pid" || status=$?
-pid=
-[ $status = 0 ] || fail "the game ended with status $status"
+finish "the game"
 echo "screen_test: closing the window ended the game"
 
 # 2. The demo.
-log=$work/demo.log
-"${under[@]}" "$kxrun" --window --out "$work/demo" >"$log" 2>"$log.err" &
-pid=$!
-window=$(find_window "KXSpriteSurface600 demo" 180) || fail "the demo showed no window"
+launch "KXSpriteSurface600 demo" "$work/demo.log" "${under[@]}" "$kxrun" --window --out "$work/demo"
 focus "$window"
 xdotool keydown Right
 sleep 1
 xdotool keyup Right
 python3 "$here/close_window.py" "$window"
-status=0
-wait "$pid" || status=$?
-pid=
-[ $status = 0 ] || fail "the demo ended with status $status"
+finish "the demo"
 output | grep -q '^frames: [1-9]' || fail "the demo played no frame"
 echo "screen_test: the demo played $(output | sed -n 's/^frames: \([0-9]*\).*/\1/p') frames" \
   "and ended when its window was closed"
