@@ -271,6 +271,8 @@ void Retire(Object* o) {
   Bury(o);
 }
 
+}  // namespace
+
 LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   State& s = S();
   if (message == kActionMessage) {
@@ -289,6 +291,23 @@ LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
   }
   return DefWindowProcA(hwnd, message, wParam, lParam);
 }
+
+#ifdef _WIN32
+void MoveWindowHandle(Object* window, HWND hwnd) {
+  State& s = S();
+  HWND old = window->hwnd;
+  std::vector<MSG> queued;
+  MSG msg;
+  while (PeekMessageA(&msg, old, 0, 0, PM_REMOVE)) queued.push_back(msg);
+  for (const MSG& m : queued) PostMessageA(hwnd, m.message, m.wParam, m.lParam);
+  s.windows.erase(old);
+  DestroyWindow(old);
+  window->hwnd = hwnd;
+  s.windows[hwnd] = window;
+}
+#endif
+
+namespace {
 
 HWND NewMessageWindow() {
   static bool registered = false;
@@ -313,6 +332,7 @@ Object* FindWindowObject(HostObject handle, const char* who) {
 uint8_t* Object::Data() const { return block.get() + kHeaderSize; }
 
 const Profile& CurrentProfile() { return S().profile; }
+int CurrentSession() { return S().session; }
 
 double ReportedVersion() {
   const Profile& p = S().profile;
@@ -531,6 +551,15 @@ void OpenWindow(HostObject window) {
 
 void CloseWindow(HostObject window) {
   if (Object* w = FindWindowObject(window, "CloseWindow")) CloseControls(w);
+}
+
+void HideWindow(HostObject window) {
+  Object* w = FindWindowObject(window, "HideWindow");
+  if (!w) return;
+  std::vector<Object*> controls = w->controls;
+  for (Object* c : controls) {
+    if (c->window == w) CallBehaviour(c, BehaviourClose);
+  }
 }
 
 void CloseControl(HostObject control) {

@@ -584,7 +584,7 @@ void FillPixels(StandInGdiObject* bitmap, int x, int y, int width, int height, u
 }
 
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop) {
-  CountBlit();
+  GdiCalls().blits++;
   if (!IsLiveDC(dest)) return FALSE;
   const bool usesSource = rop != BLACKNESS && rop != WHITENESS;
   if (usesSource && !IsLiveDC(source)) return FALSE;

@@ -23,10 +23,10 @@ struct Pool {
 
 Pool<StandInGdiObject> sObjects;
 Pool<StandInDC> sDCs;
+StandInGdiCalls sCalls;
 
 long long sBitmapBytes = 0;
 long long sPeakBitmapBytes = 0;
-long long sBlits = 0;
 
 size_t BlockSize(int block) { return size_t{64} << block; }
 
@@ -269,6 +269,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
 }
 
 HDC CreateCompatibleDC(HDC dc) {
+  sCalls.contextsMade++;
   if (ShouldFail(FaultCreateCompatibleDC)) return nullptr;
   if (dc && !IsLiveDC(dc)) return nullptr;
   StandInDC* context = Take(sDCs);
@@ -320,6 +321,7 @@ BOOL DeleteObject(HGDIOBJ object) {
 }
 
 COLORREF GetPixel(HDC dc, int x, int y) {
+  sCalls.pixelReads++;
   if (!IsLiveDC(dc)) return CLR_INVALID;
   const StandInGdiObject* bitmap = dc->bitmap;
   if (!IsRealBitmap(bitmap) || x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height)
@@ -395,12 +397,7 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
   return 1;
 }
 
-void ResetGdiCounters() {
-  sPeakBitmapBytes = sBitmapBytes;
-  sBlits = 0;
-}
-
-void CountBlit() { ++sBlits; }
+void ResetBitmapPeak() { sPeakBitmapBytes = sBitmapBytes; }
 
 int StandInLiveDCs() { return sDCs.live; }
 int StandInLiveGdiObjects() { return sObjects.live; }
@@ -411,4 +408,6 @@ int StandInBrushHolders(HBRUSH brush) {
 
 long long StandInBitmapBytes() { return sBitmapBytes; }
 long long StandInPeakBitmapBytes() { return sPeakBitmapBytes; }
-long long StandInBlitCount() { return sBlits; }
+
+StandInGdiCalls& GdiCalls() { return sCalls; }
+StandInGdiCalls StandInGdiCallCounts() { return sCalls; }

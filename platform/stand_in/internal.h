@@ -6,10 +6,12 @@
 // Counts the call down for an armed fault; true when this call must fail.
 bool ShouldFail(StandInFault kind);
 
+// The counts StandInGdiCallCounts reports.
+StandInGdiCalls& GdiCalls();
+
 // The clock as GetTickCount would read it, without its auto-step.
 DWORD CurrentTicks();
 
 void ResetUserState();
-// Starts the peak of bitmap storage and the blit count afresh.
-void ResetGdiCounters();
-void CountBlit();
+// Starts the peak of bitmap storage afresh.
+void ResetBitmapPeak();

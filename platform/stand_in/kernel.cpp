@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "platform/stand_in/internal.h"
@@ -13,6 +14,9 @@ struct StandInModule {};
 
 namespace {
 
+// The clock follows real time, as on Windows, until a test sets it; from
+// then on it is virtual and moves only by its step.
+bool sVirtualClock = false;
 DWORD sTicks = 0;
 DWORD sTickStep = 0;
 std::string sDebugOutput;
@@ -27,6 +31,14 @@ FaultPlan sFaults[FaultGetKeyboardState + 1] = {};
 long long sCalls[FaultGetKeyboardState + 1] = {};
 StandInModule sProcessModule;
 
+// Milliseconds of the monotonic clock, wrapping like the real 49.7-day counter.
+DWORD RealTicks() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<DWORD>(static_cast<uint64_t>(now.tv_sec) * 1000u +
+                            static_cast<uint64_t>(now.tv_nsec) / 1000000u);
+}
+
 }  // namespace
 
 bool ShouldFail(StandInFault kind) {
@@ -38,9 +50,10 @@ bool ShouldFail(StandInFault kind) {
   return true;
 }
 
-DWORD CurrentTicks() { return sTicks; }
+DWORD CurrentTicks() { return sVirtualClock ? sTicks : RealTicks(); }
 
 DWORD GetTickCount(void) {
+  if (!sVirtualClock) return RealTicks();
   DWORD now = sTicks;
   sTicks += sTickStep;  // wraps like the real 49.7-day counter
   return now;
@@ -66,17 +79,27 @@ HMODULE GetModuleHandleA(LPCSTR name) {
 }
 
 void StandInReset() {
+  sVirtualClock = true;
   sTicks = 0;
   sTickStep = 0;
   sDebugOutput.clear();
   for (FaultPlan& plan : sFaults) plan = FaultPlan();
   for (long long& calls : sCalls) calls = 0;
   ResetUserState();
-  ResetGdiCounters();
+  ResetBitmapPeak();
 }
 
-void StandInSetTickCount(DWORD ticks) { sTicks = ticks; }
-void StandInSetTickStep(DWORD step) { sTickStep = step; }
+void StandInSetTickCount(DWORD ticks) {
+  sVirtualClock = true;
+  sTicks = ticks;
+}
+
+void StandInSetTickStep(DWORD step) {
+  sVirtualClock = true;
+  sTickStep = step;
+}
+
+void StandInUseRealClock() { sVirtualClock = false; }
 
 std::string StandInDebugOutput() { return sDebugOutput; }
 void StandInClearDebugOutput() { sDebugOutput.clear(); }

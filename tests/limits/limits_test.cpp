@@ -301,9 +301,9 @@ TEST_F(LimitsTest, DISABLED_OnePixelBackdropFillsInFewCopies) {
   long long blits[2];
   for (int round = 0; round < 2; round++) {
     HostObject backdrop = Picture(round ? 1 : 64, round ? 1 : 64, kBlue);
-    StandInReset();
+    const long long before = StandInGdiCallCounts().blits;
     host::Set(surface, "Backdrop", backdrop);  // a rebuild
-    blits[round] = StandInBlitCount();
+    blits[round] = StandInGdiCallCounts().blits - before;
     host::Call(surface, "Update");
     EXPECT_EQ(host::FramebufferPixel(window, 300, 200), kBlue);
   }
