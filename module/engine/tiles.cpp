@@ -70,8 +70,8 @@ struct ViewScroll {
 ViewScroll* ViewScroll::gScrolls = nullptr;
 
 // Whole-tile shifts of the buffer that one scroll makes one at a time, each
-// followed by the repaint of the column or row shifted in: scrolls of up to
-// about 1000 pixels on each axis. A scroll that needs more on either axis
+// followed by the repaint of the column or row shifted in: every scroll of
+// up to 1024 pixels on an axis. A scroll that needs more on either axis
 // settles both origins at once and repaints the whole buffer a single time;
 // the columns and rows it would shift in one by one would be shifted out
 // again or painted over, and a distance of 2^31 would take millions of
