@@ -41,6 +41,7 @@ struct State {
   std::unordered_map<HostObject, std::unique_ptr<Object>> byHandle;  // alive or quarantined
   std::map<int, Object*> alive;    // this session's, by id: in creation order
   std::deque<Object*> quarantine;  // freed, oldest first
+  size_t buriedInSession = 0;      // the newest of them, freed since Reset
   std::unordered_map<HWND, Object*> windows;
   std::map<WPARAM, PendingAction> actions;
   WPARAM nextAction = 1;
@@ -176,6 +177,7 @@ void Bury(Object* o) {
   o->freed = true;
   s.alive.erase(o->id);
   s.quarantine.push_back(o);
+  s.buriedInSession++;
   if (s.quarantine.size() > kQuarantine) {
     s.byHandle.erase(s.quarantine.front()->Handle());
     s.quarantine.pop_front();
@@ -456,6 +458,7 @@ void Reset(const Profile& profile) {
   s.actions.clear();
   s.errors.clear();
   s.fills.clear();
+  s.buriedInSession = 0;
   s.session++;
   s.profile = profile;
   ForgetAllHandlers();
@@ -668,8 +671,12 @@ std::vector<std::string> LedgerErrors() {
   std::vector<std::string> errors = s.errors;
   std::vector<const Object*> checked;
   for (const auto& entry : s.alive) checked.push_back(entry.second);
-  for (const Object* o : s.quarantine) {
-    if (o->session == s.session) checked.push_back(o);
+  // Only this session's objects, which were freed last: a script that runs
+  // many sessions checks as fast as one that runs a single one.
+  const size_t recent = std::min(s.buriedInSession, s.quarantine.size());
+  for (auto it = s.quarantine.end() - static_cast<std::ptrdiff_t>(recent); it != s.quarantine.end();
+       ++it) {
+    if ((*it)->session == s.session) checked.push_back(*it);
   }
   for (const Object* o : checked) {
     if (!HeaderIntact(o)) errors.push_back(Describe(o) + ": host header or guard overwritten");

@@ -19,4 +19,9 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "${KX_JOBS:-6}"
 mkdir -p build/fuzz/corpus
 cd build/fuzz/bin
-exec ./script_fuzz_libfuzzer -max_len=3600 -timeout=60 "$@" ../corpus ../../../tests/fuzz/corpus
+# Leak checks after each input would take half the time: the host keeps
+# freed objects, so every input looks as if it leaked, and the seeded
+# driver already checks for leaks at the end of every sequence. Pass
+# -detect_leaks=1 to have them all the same.
+exec ./script_fuzz_libfuzzer -max_len=3600 -timeout=60 -detect_leaks=0 "$@" ../corpus \
+  ../../../tests/fuzz/corpus
