@@ -171,6 +171,7 @@ void ForgetHandlers(HostObject control) { AllHandlers().erase(control); }
 void ForgetAllHandlers() { AllHandlers().clear(); }
 
 Value Get(HostObject instance, const std::string& property) {
+  ScriptAccess access("Get", instance, &property);
   Object* o = FindInstance(instance, "Get");
   if (!o) return Value();
   const PropertyEntry* row = FindProperty(o, property, "Get");
@@ -198,6 +199,7 @@ Value Get(HostObject instance, const std::string& property) {
     Error("Get: " + property + " cannot be read");
     return Value();
   }
+  access.Leave();  // the getter is the module's
   if (type == TypeObject) {
     return Value(reinterpret_cast<PictureGetterFn>(row->getter)(instance, row->parameter));
   }
@@ -206,6 +208,7 @@ Value Get(HostObject instance, const std::string& property) {
 }
 
 void Set(HostObject instance, const std::string& property, Value value) {
+  ScriptAccess access("Set", instance, &property);
   Object* o = FindInstance(instance, "Set");
   if (!o) return;
   const PropertyEntry* row = FindProperty(o, property, "Set");
@@ -237,6 +240,7 @@ void Set(HostObject instance, const std::string& property, Value value) {
     Error("Set: " + property + " cannot be written");
     return;
   }
+  access.Leave();  // the setter is the module's
   if (type == TypeObject) {
     reinterpret_cast<PictureSetterFn>(row->setter)(instance, row->parameter, value.o);
   } else {
@@ -245,6 +249,7 @@ void Set(HostObject instance, const std::string& property, Value value) {
 }
 
 Value Call(HostObject instance, const std::string& method, std::vector<Value> args) {
+  ScriptAccess access("Call", instance, &method);
   Object* o = FindInstance(instance, "Call");
   if (!o) return Value();
   const ClassInfo& c = ClassList()[o->classIndex];
@@ -275,6 +280,7 @@ Value Call(HostObject instance, const std::string& method, std::vector<Value> ar
       return Value();
     }
   }
+  access.Leave();  // the method is the module's
   switch (s.result) {
     case TypeObject:
       return Value(Invoke<HostObject>(row->function, instance, s, args));
@@ -307,10 +313,16 @@ namespace {
 // calls a copy, so that a handler may replace or remove itself.
 void NextFrameTrampoline(HostObject control) {
   if (!FindInstance(control, "NextFrame handler")) return;
+  // Copies, so that a watcher or handler may replace itself.
+  std::function<void(HostObject)> begins = CurrentWatchers().frameBegins;
+  if (begins) begins(control);
   Handlers* h = HandlersOf(control);
-  if (!h || !h->nextFrame) return;
-  std::function<void()> handler = h->nextFrame;
-  handler();
+  if (h && h->nextFrame) {
+    std::function<void()> handler = h->nextFrame;
+    handler();
+  }
+  std::function<void(HostObject)> done = CurrentWatchers().frameScriptDone;
+  if (done) done(control);
 }
 
 void PaintTileTrampoline(HostObject control, HostObject graphics, int32_t column, int32_t row) {
@@ -341,9 +353,13 @@ void* HostGetEventInstance(HostObject control, uint32_t token) {
     Error("GetEventInstance: " + std::to_string(token) + " is no event token of " + c.name);
     return nullptr;
   }
+  EventKind kind = ClassCodes()[o->classIndex].eventKinds[row];
+  // A runner that watches frames sees every frame step.
+  if (kind == EventNextFrame && WatchesFrames())
+    return reinterpret_cast<void*>(NextFrameHandler(&NextFrameTrampoline));
   Handlers* h = HandlersOf(control);
   if (!h) return nullptr;
-  switch (ClassCodes()[o->classIndex].eventKinds[row]) {
+  switch (kind) {
     case EventNextFrame:
       if (h->nextFrame) return reinterpret_cast<void*>(NextFrameHandler(&NextFrameTrampoline));
       break;

@@ -1,6 +1,7 @@
-// What tests control and observe in the software stand-in, which Windows
-// does not offer: the clock, the mouse buttons, the debugger output, live
-// object counts and fault injection. Only on the native target.
+// What tests and the substitute host control and observe in the software
+// stand-in, which Windows does not offer: the clock, the mouse buttons, the
+// debugger output, copies, live object counts and fault injection. Only on
+// the native target.
 #pragma once
 
 #ifndef _WIN32
@@ -23,6 +24,12 @@ STAND_IN_API void StandInSetAsyncKey(int virtualKey, bool down);
 // thread's queue gets WM_KEYDOWN or WM_KEYUP (for no window), and
 // GetKeyboardState sees the change once PeekMessageA has removed that message.
 STAND_IN_API void StandInKeyInput(int virtualKey, bool down);
+
+// Called after every BitBlt, done or refused, with its destination and the
+// rectangle it asked for; null stops the calls. StandInReset keeps it: it
+// belongs to whoever watches (the host), not to a test's starting state.
+typedef void (*StandInBlitWatcher)(HDC dest, int x, int y, int width, int height);
+STAND_IN_API void StandInWatchBlits(StandInBlitWatcher watcher);
 
 // Everything written with OutputDebugStringA since the last clear.
 STAND_IN_API std::string StandInDebugOutput();
