@@ -31,14 +31,20 @@ void SetUpGlider(host::Game& game, bool misspelt) {
   host::FillPicture(picture, 0, 0, 16, 16, 0xE02020);
   HostObject surface = game.surface;
   sGlider.sprite = host::Call(surface, "NewSprite", {picture, sGlider.x, 10}).o;
-  host::Unlock(picture);  // the sprite holds it
-  host::OnNextFrame(surface, [surface] {
+  host::OnNextFrame(surface, [surface, picture] {
     Glider& g = sGlider;
     g.frame++;
     g.x += 2;
     host::Set(g.sprite, "X", g.x);
     if (g.misspelt && g.frame >= 3) host::Set(g.sprite, "Xpos", g.x);
     if (g.misspelt && g.frame == 5) host::Call(g.sprite, "Clsoe");
+    if (g.misspelt && g.frame >= 7) {
+      // A sprite of its own each frame, used once freed.
+      HostObject late = host::Call(surface, "NewSprite", {picture, 0, 0}).o;
+      host::Call(late, "Close");
+      host::Unlock(late);
+      host::Set(late, "X", 1);
+    }
   });
 }
 

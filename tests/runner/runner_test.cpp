@@ -108,14 +108,17 @@ TEST_P(RunnerTest, StatisticsCountTheCopiesTheEngineMade) {
 TEST_P(RunnerTest, ScriptErrorsShowOnceWhenTheyHappen) {
   Result r = Play("misspelt", "--game misspelt --frames 10");
   EXPECT_EQ(r.status, 1) << "the ledger has breaches";
-  EXPECT_EQ(Count(r.err, "kxrun: script error"), 2) << r.err;
+  EXPECT_EQ(Count(r.err, "kxrun: script error"), 3) << r.err;
   EXPECT_THAT(r.err, HasSubstr("kxrun: script error in frame 3, Sprite.Xpos: Set: Sprite has no "
                                "property Xpos\n"));
   EXPECT_THAT(r.err, HasSubstr("kxrun: script error in frame 5, Sprite.Clsoe: Call: Sprite has no "
                                "method Clsoe\n"));
+  // Another freed sprite each frame is still the same error.
+  EXPECT_THAT(r.err, HasSubstr("kxrun: script error in frame 7, Sprite.X: Set: #"));
+  EXPECT_THAT(r.err, HasSubstr(" Sprite instance used after it was freed\n"));
   EXPECT_LT(r.err.find("frame 3"), r.err.find("frame 5")) << "in the order they happened";
   EXPECT_THAT(r.out, HasSubstr("frames: 10,"));
-  EXPECT_THAT(r.out, HasSubstr("script errors: 9 (2 distinct)\n"));
+  EXPECT_THAT(r.out, HasSubstr("script errors: 13 (3 distinct)\n"));
   EXPECT_THAT(r.err, HasSubstr("host ledger: Set: Sprite has no property Xpos (8 times)\n"));
 }
 
