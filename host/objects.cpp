@@ -312,6 +312,7 @@ Object* FindWindowObject(HostObject handle, const char* who) {
 uint8_t* Object::Data() const { return block.get() + kHeaderSize; }
 
 const Profile& CurrentProfile() { return S().profile; }
+int CurrentSession() { return S().session; }
 
 double ReportedVersion() {
   const Profile& p = S().profile;

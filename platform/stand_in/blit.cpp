@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/stand_in.h"
 #include "platform/stand_in/gdi.h"
+#include "platform/stand_in/internal.h"
 
 namespace {
 
@@ -660,6 +660,7 @@ BOOL Blit(HDC dest, int x, int y, int width, int height, HDC source, int sx, int
 }  // namespace
 
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop) {
+  GdiCalls().blits++;
   BOOL done = Blit(dest, x, y, width, height, source, sx, sy, rop);
   if (sBlitWatcher) sBlitWatcher(dest, x, y, width, height);
   return done;
