@@ -162,6 +162,17 @@ class ScriptAccess {
 // for an unknown reference. Records nothing.
 std::string ClassOf(HostObject object);
 
+// The procedure of host windows: posted actions and close (which closes the
+// window's controls); everything else goes to DefWindowProcA.
+LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+#ifdef _WIN32
+// Gives a window a new handle, whose procedure passes what it does not handle
+// itself to WindowProcedure: the screen's visible window takes the place of
+// the message-only one, which is destroyed, its queued messages following.
+void MoveWindowHandle(Object* window, HWND hwnd);
+#endif
+
 // Case-insensitive equality, as the host language compares names.
 bool SameName(const std::string& a, const std::string& b);
 

@@ -2,9 +2,10 @@
 // links it with a game's file into a program of the game's own, and kxrun
 // holds every game of this repository. It loads the plug-in file, builds the
 // game that --game names (by default the first linked in), runs its surface
-// headless and reports what the frames cost: the wall time of each frame
-// step and the cells and rectangles that the engine copied to the window, as
-// the host saw the copies. It writes the last frame as a PNG and the run as
+// headless, or in a window on the screen played from the keyboard, and
+// reports what the frames cost: the wall time of each frame step and the
+// cells and rectangles that the engine copied to the window, as the host saw
+// the copies. It writes the last frame as a PNG and the run as
 // a GIF (natively) or as a frames file that kxgif turns into the GIF
 // (win32), prints each distinct script error when it happens and, on
 // request, dumps every frame raw for comparing targets.
@@ -21,6 +22,7 @@
 
 #include "host/game.h"
 #include "host/host.h"
+#include "host/screen.h"
 #include "host/watch.h"
 #include "runner/image_files.h"
 #include "runner/overlay.h"
@@ -40,8 +42,9 @@ struct RunOptions {
   std::string gameName;  // empty: the first game linked in
   std::string outDir = "out";
   std::string frameDump;  // empty: none
-  bool gif = true;
-  int gifFrames = 600;  // kept at most; a longer run is sampled evenly
+  bool window = false;    // on the screen, keys from the keyboard, paced by the real clock
+  int gif = -1;           // 1: write the GIF, 0: not, -1: unless in a window
+  int gifFrames = 600;    // kept at most; a longer run is sampled evenly
   bool overlay = false;
   bool strict = false;
 };
@@ -51,7 +54,8 @@ struct Run {
   host::Game game;
   int viewX = 0, viewY = 0, viewWidth = 0, viewHeight = 0;
   int windowWidth = 0, windowHeight = 0;
-  bool ended = false;  // the surface's Run has returned
+  int depth = 0, frameSpeed = 0;  // the surface's, once set up
+  bool ended = false;             // the surface's Run has returned
 
   // The frame under way.
   int frame = 0;  // frames begun
@@ -67,7 +71,8 @@ struct Run {
   int scriptErrors = 0;
   std::set<std::string> distinctErrors;
 
-  RgbFrame shown;  // the view as last shown, the overlay drawn when asked
+  RgbFrame shown;        // the view as last shown, the overlay drawn when asked
+  OverlayFrame overlay;  // of the last frame done, for the window
   FILE* dump = nullptr;
 #ifdef _WIN32
   FramesWriter gifFrames;
@@ -117,11 +122,8 @@ void ShowFrame(Run& run, double frameMs) {
     CropView(run, pixels, raw);
     if (std::fwrite(raw.data(), 1, raw.size(), run.dump) != raw.size()) run.writeFailed = true;
   }
-  if (run.options.overlay) {
-    OverlayFrame overlay = {run.viewX,      run.viewY,  run.viewWidth,
-                            run.viewHeight, run.copies, frameMs};
-    DrawOverlay(pixels, run.windowWidth, run.windowHeight, overlay);
-  }
+  run.overlay = {run.viewX, run.viewY, run.viewWidth, run.viewHeight, run.copies, frameMs};
+  if (run.options.overlay) DrawOverlay(pixels, run.windowWidth, run.windowHeight, run.overlay);
   CropView(run, pixels, run.shown);
 }
 
@@ -219,13 +221,16 @@ void Watch(Run& run) {
 }
 
 bool ParseArguments(int argc, char** argv, RunOptions& options) {
+  bool framesGiven = false;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     bool hasValue = i + 1 < argc;
     if (a == "--game" && hasValue)
       options.gameName = argv[++i];
     else if (a == "--frames" && hasValue)
-      options.game.frames = std::atoi(argv[++i]);
+      options.game.frames = std::atoi(argv[++i]), framesGiven = true;
+    else if (a == "--window")
+      options.window = true;
     else if (a == "--depth" && hasValue)
       options.game.depth = std::atoi(argv[++i]);
     else if (a == "--speed" && hasValue)
@@ -235,9 +240,9 @@ bool ParseArguments(int argc, char** argv, RunOptions& options) {
     else if (a == "--frame-dump" && hasValue)
       options.frameDump = argv[++i];
     else if (a == "--gif")
-      options.gif = true;
+      options.gif = 1;
     else if (a == "--no-gif")
-      options.gif = false;
+      options.gif = 0;
     else if (a == "--gif-frames" && hasValue)
       options.gifFrames = std::atoi(argv[++i]);
     else if (a == "--overlay")
@@ -247,7 +252,13 @@ bool ParseArguments(int argc, char** argv, RunOptions& options) {
     else
       return false;
   }
-  return options.game.frames > 0 && options.gifFrames > 0;
+  // A game in a window plays until it ends or its window closes, and may go
+  // on for hours: no GIF of it unless asked.
+  if (options.gif < 0) options.gif = !options.window;
+  options.game.player = options.window;
+  if (options.window && !framesGiven) options.game.frames = 0;
+  return (options.window ? options.game.frames >= 0 : options.game.frames > 0) &&
+         options.gifFrames > 0;
 }
 
 bool SetUpGame(Run& run) {
@@ -279,8 +290,24 @@ bool SetUpGame(Run& run) {
   run.viewWidth = view.right - view.left, run.viewHeight = view.bottom - view.top;
   run.windowWidth = host::FramebufferWidth(run.game.window);
   run.windowHeight = host::FramebufferHeight(run.game.window);
+  run.depth = host::Get(run.game.surface, "Depth").i;
+  run.frameSpeed = host::Get(run.game.surface, "FrameSpeed").i;
   std::printf("game: %s\n", name.c_str());
-  return run.viewWidth > 0 && run.viewHeight > 0;
+  if (run.viewWidth <= 0 || run.viewHeight <= 0) return false;
+  if (!run.options.window) return true;
+  std::string error;
+  if (!host::ShowOnScreen(run.game.window, "KXSpriteSurface600 " + name, error)) {
+    std::fprintf(stderr, "kxrun: cannot open a window: %s\n", error.c_str());
+    return false;
+  }
+  // The window shows the overlay of the last frame done over what the
+  // engine has copied since.
+  if (run.options.overlay) {
+    host::DrawOnScreen(run.game.window, [&run](std::vector<uint32_t>& pixels, int w, int h) {
+      DrawOverlay(pixels, w, h, run.overlay);
+    });
+  }
+  return true;
 }
 
 bool OpenOutputs(Run& run) {
@@ -294,10 +321,10 @@ bool OpenOutputs(Run& run) {
     }
   }
   if (!run.options.gif) return true;
+  // A run of unknown length keeps its first frames.
   const int frames = run.options.game.frames, kept = run.options.gifFrames;
-  run.gifStep = (frames + kept - 1) / kept;
-  int speed = host::Get(run.game.surface, "FrameSpeed").i;
-  int delay = std::max(2, speed * 100 / 60) * run.gifStep;
+  run.gifStep = std::max(1, (frames + kept - 1) / kept);
+  int delay = std::max(2, run.frameSpeed * 100 / 60) * run.gifStep;
 #ifdef _WIN32
   run.gifOpen = OpenFrames(run.gifFrames, run.options.outDir + "/run.frames", run.viewWidth,
                            run.viewHeight, delay);
@@ -312,9 +339,9 @@ bool OpenOutputs(Run& run) {
 void Summarise(const Run& run) {
   const double n = std::max(run.framesDone, 1);
   const int cells = ((run.viewWidth + kCell - 1) / kCell) * ((run.viewHeight + kCell - 1) / kCell);
+  // The surface may be gone: closing the window closes it.
   std::printf("frames: %d, view %dx%d at depth %d, FrameSpeed %d\n", run.framesDone, run.viewWidth,
-              run.viewHeight, host::Get(run.game.surface, "Depth").i,
-              host::Get(run.game.surface, "FrameSpeed").i);
+              run.viewHeight, run.depth, run.frameSpeed);
   std::printf(
       "frame time: mean %.3f ms, worst %.3f ms (the frame step, NextFrame to its last copy)\n",
       run.totalMs / n, run.worstMs);
@@ -373,9 +400,9 @@ int main(int argc, char** argv) {
   Run run;
   if (!ParseArguments(argc, argv, run.options)) {
     std::fprintf(stderr,
-                 "usage: kxrun [--game NAME] [--frames N] [--depth D] [--speed FRAMESPEED]\n"
-                 "             [--out DIR] [--gif | --no-gif] [--gif-frames N] [--overlay]\n"
-                 "             [--strict] [--frame-dump FILE]\n");
+                 "usage: kxrun [--game NAME] [--window] [--frames N] [--depth D]\n"
+                 "             [--speed FRAMESPEED] [--out DIR] [--gif | --no-gif]\n"
+                 "             [--gif-frames N] [--overlay] [--strict] [--frame-dump FILE]\n");
     return 2;
   }
   host::Reset();
@@ -384,9 +411,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 #ifndef _WIN32
-  // Headless, the stand-in's clock moves 1 ms per read, so that the run
-  // loop's pacing comes round at once and every run is the same.
-  StandInSetTickStep(1);
+  // Headless, the stand-in's clock is virtual and moves 1 ms per read, so
+  // that the run loop's pacing comes round at once and every run is the
+  // same; in a window it follows real time, as on Windows.
+  if (!run.options.window) StandInSetTickStep(1);
 #endif
   Watch(run);
   if (!SetUpGame(run) || !OpenOutputs(run)) return 1;

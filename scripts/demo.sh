@@ -1,27 +1,28 @@
 #!/usr/bin/env bash
-# Builds the optimised native target and plays a game headless through the
-# plug-in: the demo, or the game that --game NAME picks. The last frame goes
-# to out/last.png and the whole run to out/run.gif. With --win32 the win32
-# build plays it under Wine instead and the native kxgif turns the frames it
-# wrote into out/run.gif. Other arguments go to the runner (--frames N,
-# --depth D, --speed S, --overlay, --no-gif, --gif-frames N, --strict ...).
+# Builds the runner and plays a game through the plug-in: the demo, or the
+# game that --game NAME picks. Headless by default: the last frame goes to
+# out/last.png and the whole run to out/run.gif. With --window it plays in a
+# window from the keyboard (the demo: arrows steer, Space fires, Esc or
+# closing the window ends it), paced by the real clock. --win32 plays the
+# win32 build under Wine instead of the native one; the native kxgif then
+# turns the frames it wrote into out/run.gif. Other arguments go to the
+# runner (--frames N, --depth D, --speed S, --overlay, --no-gif, --strict ...).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
-win32=0
+win32=no
 args=()
 for a in "$@"; do
-  if [ "$a" = --win32 ]; then win32=1; else args+=("$a"); fi
+  if [ "$a" = --win32 ]; then win32=yes; else args+=("$a"); fi
 done
+./scripts/install-deps.sh
 cmake --preset native-release >/dev/null
-if [ "$win32" = 1 ]; then
+if [ $win32 = yes ]; then
   cmake --build --preset native-release --target kxgif -j "$(nproc)"
   cmake --preset win32 >/dev/null
   cmake --build --preset win32 --target kxrun -j "$(nproc)"
-  export WINEDEBUG=-all WINEPREFIX="$(pwd)/build/wine"
-  mkdir -p "$WINEPREFIX" out
+  mkdir -p out
   rm -f out/run.frames out/run.gif
-  wine ./build/win32/bin/kxrun.exe --out out "${args[@]}"
+  WINEDEBUG=${WINEDEBUG:--all} wine ./build/win32/bin/kxrun.exe --out out "${args[@]}"
   if [ -f out/run.frames ]; then
     ./build/native-release/bin/kxgif out/run.frames out/run.gif
     rm out/run.frames
@@ -30,6 +31,3 @@ else
   cmake --build --preset native-release --target kxrun -j "$(nproc)"
   ./build/native-release/bin/kxrun --out out "${args[@]}"
 fi
-echo "the last frame: $(pwd)/out/last.png"
-[ -f out/run.gif ] && echo "the whole run:  $(pwd)/out/run.gif"
-exit 0

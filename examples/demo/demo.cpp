@@ -417,9 +417,10 @@ void NextFrame(Game& game) {
   PlaceGems(game);
   CoolDown(game);
   game.frame++;
-  if (game.options.frames > 0 && game.frame >= game.options.frames)
+  bool last = game.options.frames > 0 && game.frame >= game.options.frames;
+  if (last || KeyHeld(game, Key::Escape))
     Call(game.surface, game.members.stop);
-  else if (game.options.scriptedKeys)
+  else if (game.options.scripted)
     SetKeys(KeysAt(game.frame));
 }
 
@@ -449,7 +450,7 @@ void SetUpDemo(host::Game& runner) {
   options.frames = runner.options.frames;
   if (runner.options.depth > 0) options.depth = runner.options.depth;
   if (runner.options.frameSpeed >= 0) options.frameSpeed = runner.options.frameSpeed;
-  options.scriptedKeys = !runner.options.player;
+  options.scripted = !runner.options.player;
   sGame = Game();
   StartGame(sGame, options);
   runner.window = sGame.window;
@@ -514,9 +515,9 @@ void StartGame(Game& game, const Options& options) {
 }
 
 void RunGame(Game& game) {
-  if (game.options.scriptedKeys) SetKeys(KeysAt(game.frame));
+  if (game.options.scripted) SetKeys(KeysAt(game.frame));
   Call(game.surface, "Run");
-  if (game.options.scriptedKeys) SetKeys({});
+  if (game.options.scripted) SetKeys({});
 }
 
 void EndGame(Game& game) {

@@ -25,10 +25,11 @@ constexpr int kWorldColumns = 32;  // tiles outside the world are water
 constexpr int kWorldRows = 24;
 
 struct Options {
-  int frames = 300;  // 0: until the window closes
+  int frames = 300;  // 0: until Esc or the window's close
   int depth = 32;
-  int frameSpeed = 2;        // sixtieths of a second per frame
-  bool scriptedKeys = true;  // press the timeline's keys; off when a player is at the keyboard
+  int frameSpeed = 2;  // sixtieths of a second per frame
+  // The keys of the scripted timeline (KeysAt) rather than the keyboard's.
+  bool scripted = true;
 };
 
 // Game::pictures, in this order.
