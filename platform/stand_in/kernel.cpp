@@ -16,7 +16,7 @@ namespace {
 DWORD sTicks = 0;
 DWORD sTickStep = 0;
 std::string sDebugOutput;
-int sFailCountdown[FaultGetKeyboardState + 1] = {};
+int sFailCountdown[FaultGetDIBits + 1] = {};
 StandInModule sProcessModule;
 
 }  // namespace
