@@ -377,8 +377,8 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAP
     RGBQUAD* table = reinterpret_cast<RGBQUAD*>(reinterpret_cast<uint8_t*>(info) + header.biSize);
     std::memcpy(table, bitmap->colours, (size_t{1} << bpp) * sizeof(RGBQUAD));
   }
-  // Scan lines are numbered in the DIB's own order: from the top of a
-  // top-down DIB, from the bottom of a bottom-up one.
+  // Scan lines are numbered from the bottom row in either order; the buffer
+  // is a DIB of just the lines copied.
   const long count = start >= static_cast<UINT>(height)
                          ? 0
                          : std::min(static_cast<long>(lines), height - static_cast<long>(start));
@@ -387,8 +387,8 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAP
   const long used = (static_cast<long>(bitmap->width) * bpp + 7) / 8;
   const int spare = static_cast<int>(used * 8 - static_cast<long>(bitmap->width) * bpp);
   for (long k = 0; k < count; ++k) {
-    const long scan = static_cast<long>(start) + k;
-    const uint8_t* from = RowOf(bitmap, topDown ? scan : bitmap->height - 1 - scan);
+    const long scan = static_cast<long>(start) + (topDown ? count - 1 - k : k);
+    const uint8_t* from = RowOf(bitmap, bitmap->height - 1 - scan);
     uint8_t* to = static_cast<uint8_t*>(bits) + k * stride;
     std::memcpy(to, from, used);
     // The bits past the last pixel carry nothing.

@@ -149,10 +149,9 @@ TEST(GetDIBits, ReadsAMonochromeBitmapAsA1BitDib) {
     int firstRow;  // the bitmap row in the buffer's first row
   };
   const Case cases[] = {
-      {true, 0, 3, 3, 0},
-      {false, 0, 3, 3, 2},
-      {true, 0, 9, 3, 0},
-      {false, 1, 5, 2, 1},
+      // Lines count from the bottom in both orders.
+      {true, 0, 3, 3, 0},  {false, 0, 3, 3, 2}, {true, 0, 9, 3, 0},
+      {false, 1, 5, 2, 1}, {true, 1, 5, 2, 0},  {true, 0, 1, 1, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.topDown << " " << c.start << " " << c.lines);
