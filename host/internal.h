@@ -73,6 +73,7 @@ struct ClassCode {
 };
 
 const Profile& CurrentProfile();
+int CurrentSession();      // counts the Reset calls
 double ReportedVersion();  // what the plug-in is told, 0.0 when the function is withheld
 
 void Error(const std::string& text);

@@ -312,6 +312,7 @@ Object* FindWindowObject(HostObject handle, const char* who) {
 uint8_t* Object::Data() const { return block.get() + kHeaderSize; }
 
 const Profile& CurrentProfile() { return S().profile; }
+int CurrentSession() { return S().session; }
 
 double ReportedVersion() {
   const Profile& p = S().profile;
@@ -530,6 +531,15 @@ void OpenWindow(HostObject window) {
 
 void CloseWindow(HostObject window) {
   if (Object* w = FindWindowObject(window, "CloseWindow")) CloseControls(w);
+}
+
+void HideWindow(HostObject window) {
+  Object* w = FindWindowObject(window, "HideWindow");
+  if (!w) return;
+  std::vector<Object*> controls = w->controls;
+  for (Object* c : controls) {
+    if (c->window == w) CallBehaviour(c, BehaviourClose);
+  }
 }
 
 void CloseControl(HostObject control) {

@@ -1,6 +1,6 @@
 // What tests control and observe in the software stand-in, which Windows
 // does not offer: the clock, the mouse buttons, the debugger output, live
-// object counts and fault injection. Only on the native target.
+// object counts, call counts and fault injection. Only on the native target.
 #pragma once
 
 #ifndef _WIN32
@@ -32,6 +32,15 @@ STAND_IN_API void StandInClearDebugOutput();
 // objects such as a context's default bitmap are not counted.
 STAND_IN_API int StandInLiveDCs();
 STAND_IN_API int StandInLiveGdiObjects();
+
+// GDI calls made since the process started, whether they succeeded or not:
+// what a frame costs on Windows, where each call costs far more than here.
+struct StandInGdiCalls {
+  long long contextsMade;  // CreateCompatibleDC
+  long long blits;         // BitBlt
+  long long pixelReads;    // GetPixel
+};
+STAND_IN_API StandInGdiCalls StandInGdiCallCounts();
 
 enum StandInFault {
   FaultCreateCompatibleDC,

@@ -64,8 +64,15 @@ struct Actor {
   bool dead;     // closed; dropped at the next frame
 };
 
+// The members the game uses every frame, found once by name when it starts.
+struct Members {
+  host::Property x, y, screenX, screenY, priority, group, image;
+  host::Method newSprite, close, keyTest, scroll, paintTile, stop;
+};
+
 struct Game {
   Options options;
+  Members members;
   HostObject window = nullptr;
   HostObject surface = nullptr;
   std::vector<HostObject> pictures;  // references owned by the game

@@ -1,4 +1,5 @@
-// The stand-in's test hooks: clock, debugger output, live counts, faults.
+// The stand-in's test hooks: clock, debugger output, live and call counts,
+// faults.
 #ifndef _WIN32
 #include <gtest/gtest.h>
 
@@ -61,6 +62,22 @@ TEST_F(HooksTest, CountsLiveContextsAndObjects) {
   }
   EXPECT_EQ(StandInLiveDCs(), dcs);
   EXPECT_EQ(StandInLiveGdiObjects(), objects);
+}
+
+TEST_F(HooksTest, CountsContextsBlitsAndPixelReads) {
+  const StandInGdiCalls before = StandInGdiCallCounts();
+  TestBitmap a(4, 4, 32), b(4, 4, 1);
+  BitBlt(a.dc, 0, 0, 4, 4, b.dc, 0, 0, SRCCOPY);
+  BitBlt(a.dc, 0, 0, 4, 4, nullptr, 0, 0, SRCCOPY);  // refused, still a call
+  GetPixel(a.dc, 1, 1);
+  GetPixel(b.dc, 9, 9);
+  GetPixel(b.dc, 0, 0);
+  StandInFailNth(FaultCreateCompatibleDC, 1);
+  EXPECT_EQ(CreateCompatibleDC(nullptr), nullptr);
+  const StandInGdiCalls after = StandInGdiCallCounts();
+  EXPECT_EQ(after.contextsMade - before.contextsMade, 3);
+  EXPECT_EQ(after.blits - before.blits, 2);
+  EXPECT_EQ(after.pixelReads - before.pixelReads, 3);
 }
 
 TEST_F(HooksTest, FailsTheNthCallOfAKind) {
