@@ -72,6 +72,14 @@ struct Side {
 // cut where either bitmap's inside run starts or ends, so that within a
 // piece each side is either read from its bits or opaque throughout.
 bool PackedPixelsMeet(const Side& a, const Side& b, int32_t width, int32_t height) {
+  if (a.c0 == 0 && a.c1 == width && a.r0 == 0 && a.r1 == height && b.c0 == 0 && b.c1 == width &&
+      b.r0 == 0 && b.r1 == height) {
+    // The overlap lies inside both, as always for sizes below 32768.
+    for (int32_t r = 0; r < height; ++r) {
+      if (OpaqueSpansMeet(a.Row(r), a.x0, b.Row(r), b.x0, width)) return true;
+    }
+    return false;
+  }
   int32_t cuts[6] = {0, a.c0, a.c1, b.c0, b.c1, width};
   std::sort(cuts, cuts + 6);
   for (int32_t r = 0; r < height; ++r) {
