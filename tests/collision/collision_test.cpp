@@ -485,10 +485,10 @@ TEST_F(Shapes, HandlersMovingSpritesMidDetectionSeeThemWhereTheyAreNow) {
     // The same deterministic changes, one per event, in both runs.
     auto change = [&] {
       SpriteData& s = *scene[Random(n)];
-      const SpriteData& near = *scene[Random(n)];
+      const SpriteData& other = *scene[Random(n)];
       switch (Random(4)) {
         case 0:
-          s.X = near.X + Random(21) - 10, s.Y = near.Y + Random(21) - 10;
+          s.X = other.X + Random(21) - 10, s.Y = other.Y + Random(21) - 10;
           break;
         case 1:
           s.X = 1000 + Random(100), s.Y = Random(150);
