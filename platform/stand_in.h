@@ -65,6 +65,7 @@ enum StandInFault {
   FaultCreateDIBSection,
   FaultCreateBitmap,
   FaultGetKeyboardState,
+  FaultGetDIBits,
 };
 // Makes the n-th call from now (1 = the next one) of that kind fail; 0 disarms.
 STAND_IN_API void StandInFailNth(StandInFault kind, int n);
