@@ -27,8 +27,8 @@ struct FaultPlan {
   bool onward;
   bool failing;
 };
-FaultPlan sFaults[FaultGetKeyboardState + 1] = {};
-long long sCalls[FaultGetKeyboardState + 1] = {};
+FaultPlan sFaults[FaultGetDIBits + 1] = {};
+long long sCalls[FaultGetDIBits + 1] = {};
 StandInModule sProcessModule;
 
 // Milliseconds of the monotonic clock, wrapping like the real 49.7-day counter.

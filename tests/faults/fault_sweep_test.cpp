@@ -5,7 +5,7 @@
 // calls of each kind are counted first, in each of its two phases (building
 // and running, then closing); then each of those calls fails, once and from
 // that call on. Each run must not crash, must write only the messages of
-// that kind of call (and at least one for a failed context), must leave nothing behind, and the
+// that kind of call, must leave nothing behind, and the
 // surface (or, after closing, a new one) must work again once the platform works again. The counts
 // come from the run itself, so the sweep follows the module however many device contexts or bitmaps
 // it makes.
@@ -24,22 +24,23 @@
 namespace {
 
 const StandInFault kKinds[] = {FaultCreateCompatibleDC, FaultCreateDIBSection, FaultCreateBitmap,
-                               FaultGetKeyboardState};
+                               FaultGetKeyboardState, FaultGetDIBits};
 const char* const kKindNames[] = {"CreateCompatibleDC", "CreateDIBSection", "CreateBitmap",
-                                  "GetKeyboardState"};
-constexpr int kKindCount = 4;
+                                  "GetKeyboardState", "GetDIBits"};
+constexpr int kKindCount = 5;
 
 // The messages a failed call of each kind may cause: a device context of the
 // module's own, or the tile picture that the host could not make (its
-// pixels, or their context). Every failed context is reported; a failed
-// bitmap of the module's own is not.
+// pixels, or their context). A failed bitmap of the module's own is not
+// reported, nor a context whose work has a way round it (the packed
+// opacity of a mask, read pixel by pixel instead).
 const std::vector<std::string> kMessagesOf[kKindCount] = {
     {"srcDC is nil", "destDC is nil", "selfDC is nil\n", "new sTilePic is nil\n"},
     {"new sTilePic is nil\n"},
     {},
     {},
+    {},
 };
-const bool kEveryFailureWrites[kKindCount] = {true, false, false, false};
 
 enum Phase { kBuildAndRun, kClose };
 const char* const kPhaseNames[] = {"build and run", "close"};
@@ -334,14 +335,9 @@ TEST(FaultSweep, EveryCallOfTheScenarioFailsInTurn) {
             EXPECT_TRUE(o.hostFailed);
           }
           EXPECT_EQ(o.problems, std::vector<std::string>());
-          // Only the messages of the failed kind; a context that fails is
-          // reported (one of the host's own, for its pictures, by the
-          // module's message for the tile picture).
+          // Only the messages that a failed call of this kind may cause.
           int messages = 0;
           EXPECT_TRUE(SplitMessages(o.output, kMessagesOf[k], &messages)) << Show(o.output);
-          if (kEveryFailureWrites[k] && !o.hostFailed) {
-            EXPECT_GE(messages, 1) << Show(o.output);
-          }
           if (kMessagesOf[k].empty()) {
             EXPECT_EQ(o.output, "");
           }

@@ -570,7 +570,7 @@ class Session {
       case kFault:
 #ifndef _WIN32
         if (options_.faults) {
-          const StandInFault kind = static_cast<StandInFault>(op.b % 4);
+          const StandInFault kind = static_cast<StandInFault>(op.b % (FaultGetDIBits + 1));
           const int n = 1 + static_cast<int>(static_cast<uint32_t>(op.x) % 64);
           if (op.a % 4 == 3) {
             StandInFailNth(kind, 0);
