@@ -65,7 +65,8 @@ struct Plan {
 struct Outcome {
   long long calls[kKindCount] = {};  // during the phase
   std::string output;                // debugger output during the phase
-  bool hostFailed = false;           // the host could not make one of its objects
+  int collisions = 0;
+  bool hostFailed = false;  // the host could not make one of its objects
   std::vector<std::string> hostReports;
   std::vector<std::string> problems;
 };
@@ -214,7 +215,7 @@ class Scenario {
       paints_++;
       host::FillOnGraphics(g, 0, 0, 64, 64, TileColour(c, r));
     });
-    host::OnCollision(s, [this](HostObject, HostObject) { hits_++; });
+    host::OnCollision(s, [this](HostObject, HostObject) { outcome_.collisions++; });
     host::OpenWindow(window_);
     host::Set(s, "Backdrop", backdrop);
 
@@ -248,7 +249,7 @@ class Scenario {
       if (frame == 5) host::Call(s, "Stop");
       host::Call(s, "KeyTest", {0});
     });
-    for (int i = 0; i < 3; i++) host::Call(s, "Update");
+    for (int update = 0; update < 3; update++) host::Call(s, "Update");
     host::Call(s, "Scroll", {-70, 65});
     host::Call(s, "KeyTest", {12});
     host::RedrawControl(s);
@@ -295,7 +296,6 @@ class Scenario {
   HostObject surface_ = nullptr;
   HostObject fresh_ = nullptr;
   std::vector<HostObject> pictures_;
-  int hits_ = 0;
   int paints_ = 0;
 };
 
@@ -312,6 +312,7 @@ TEST(FaultSweep, EveryCallOfTheScenarioFailsInTurn) {
     EXPECT_EQ(counted[p].output, "") << kPhaseNames[p];
     EXPECT_FALSE(counted[p].hostFailed);
   }
+  EXPECT_GT(counted[kBuildAndRun].collisions, 0);
   // The scenario reaches every kind of call; closing makes contexts.
   for (int k = 0; k < kKindCount; k++) {
     EXPECT_GT(counted[kBuildAndRun].calls[k], 0) << kKindNames[k];
