@@ -236,6 +236,10 @@ int main(int argc, char** argv) {
     done += static_cast<long long>(ops.size());
     sequences++;
     seed++;
+    if (sequences % 1000 == 0) {
+      std::printf("script_fuzz: %lld sequences, %lld operations so far\n", sequences, done);
+      std::fflush(stdout);
+    }
   } while (done < settings.budget);
   std::printf("script_fuzz: %lld sequences from seed %llu, %lld operations, no failure\n",
               sequences, static_cast<unsigned long long>(settings.seed), done);
