@@ -23,6 +23,7 @@ struct Pool {
 
 Pool<StandInGdiObject> sObjects;
 Pool<StandInDC> sDCs;
+StandInGdiCalls sCalls;
 
 size_t BlockSize(int block) { return size_t{64} << block; }
 
@@ -260,6 +261,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
 }
 
 HDC CreateCompatibleDC(HDC dc) {
+  sCalls.contextsMade++;
   if (ShouldFail(FaultCreateCompatibleDC)) return nullptr;
   if (dc && !IsLiveDC(dc)) return nullptr;
   StandInDC* context = Take(sDCs);
@@ -309,6 +311,7 @@ BOOL DeleteObject(HGDIOBJ object) {
 }
 
 COLORREF GetPixel(HDC dc, int x, int y) {
+  sCalls.pixelReads++;
   if (!IsLiveDC(dc)) return CLR_INVALID;
   const StandInGdiObject* bitmap = dc->bitmap;
   if (!IsRealBitmap(bitmap) || x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height)
@@ -386,3 +389,6 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
 
 int StandInLiveDCs() { return sDCs.live; }
 int StandInLiveGdiObjects() { return sObjects.live; }
+
+StandInGdiCalls& GdiCalls() { return sCalls; }
+StandInGdiCalls StandInGdiCallCounts() { return sCalls; }
