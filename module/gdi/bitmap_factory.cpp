@@ -3,6 +3,7 @@
 #include <new>
 
 #include "module/binding/host_functions.h"
+#include "module/gdi/opacity.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ DibBitmap* BitmapFactory::NewBitmapFromPicture(HostObject picture, int16_t depth
       SelectObject(dc, old);
       DeleteDC(dc);
       if (withMask) MakeMask(*bitmap);
+      MakeOpacity(*bitmap);
     } else {
       OutputDebugStringA("destDC is nil");
     }

@@ -34,6 +34,12 @@ class DibBitmap : public OffscreenBitmap {
   HBITMAP Pixels = nullptr;
   uint8_t HasMask;
   HBITMAP Mask = nullptr;
+  // The mask's opacity as packed bits (module/gdi/opacity.h): pixel (x, y) is
+  // bit x & 31 of word y * OpaqueStride + (x >> 5), least significant bit
+  // first, 1 where opaque (the mask black); padding bits are 0. Null without
+  // a mask, or when the bits could not be had.
+  uint32_t* OpaqueBits = nullptr;
+  int32_t OpaqueStride = 0;  // 32-bit words per row
 };
 
 // Reads a bitmap's mask through one device context for as long as it lives,

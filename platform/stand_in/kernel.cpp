@@ -20,7 +20,7 @@ bool sVirtualClock = false;
 DWORD sTicks = 0;
 DWORD sTickStep = 0;
 std::string sDebugOutput;
-int sFailCountdown[FaultGetKeyboardState + 1] = {};
+int sFailCountdown[FaultGetDIBits + 1] = {};
 StandInModule sProcessModule;
 
 // Milliseconds of the monotonic clock, wrapping like the real 49.7-day counter.

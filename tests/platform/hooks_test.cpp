@@ -150,6 +150,16 @@ TEST_F(HooksTest, FailsTheNthCallOfAKind) {
          BYTE keys[256];
          return GetKeyboardState(keys) != FALSE;
        }},
+      {FaultGetDIBits,
+       [] {
+         TestBitmap b(2, 2, 32);
+         SelectObject(b.dc, b.previous);  // GetDIBits wants the bitmap in no context
+         BITMAPINFO info = {{40, 2, -2, 1, 32, BI_RGB, 0, 0, 0, 0, 0}, {}};
+         uint32_t pixels[4];
+         const int lines = GetDIBits(b.dc, b.bitmap, 0, 2, pixels, &info, DIB_RGB_COLORS);
+         SelectObject(b.dc, b.bitmap);
+         return lines == 2;
+       }},
   };
   for (const auto& k : kinds) {
     for (int n : {1, 3}) {
