@@ -1,25 +1,34 @@
 // The four depths side by side. Four surfaces show the same backdrop, a
-// colour gradient, and the same ball, with Depth set to 0, 7, 12 and 24:
-// the values are rounded up to 0, 8, 16 and 32. Depth 0 draws nothing (the
-// window stays black there), 8 rounds every colour to the 216 colours of a
-// 6 x 6 x 6 cube, 16 keeps 5 bits per channel, 32 shows the pictures as
-// they are. At depth 8 the ball's near-white highlight rounds to white and
-// so turns transparent. The first surface runs the frames and updates the
-// other three.
+// colour gradient, and the same ball, with Depth set to 0, 7, 12 and 24,
+// which read back rounded up: 0, 8, 16 and 32. Depth 0 draws nothing; 8
+// rounds every colour to a 6 x 6 x 6 cube, and a sprite comes out in other
+// colours and tints its rectangle, since the masks work on colour-table
+// entries there; 16 keeps 5 bits a channel; 32 shows the pictures as they
+// are. A fifth surface, the window's size and all black, lies under the
+// four: it runs the frames and draws itself once; from the second frame on
+// it updates the four panels over it.
+//
+//   ./scripts/demo.sh --game depths
 #include <string>
 #include <vector>
 
-#include "examples/examples.h"
+#include "host/game.h"
 
-namespace examples {
 namespace {
 
-constexpr int kPanel = 144, kGap = 8;
-constexpr int kBall = 40;
+constexpr int kPanel = 144, kGap = 8, kBall = 40;
+constexpr int kWindowWidth = 4 * kPanel + 5 * kGap, kWindowHeight = kPanel + 2 * kGap;
 
-// Red across, green down, blue the other way across.
-HostObject MakeGradient(scenes::Scene& scene) {
-  HostObject picture = scenes::Keep(scene, host::NewPicture(kPanel, kPanel));
+struct Panels {
+  std::vector<HostObject> surfaces, balls;  // the window and the surfaces hold them
+  std::vector<std::string> depths;          // what each panel was set to and reads
+  int frame = 0;
+};
+Panels sPanels;
+
+// Red across, green down, blue falling across.
+HostObject MakeGradient() {
+  HostObject picture = host::NewPicture(kPanel, kPanel);
   for (int y = 0; y < kPanel; y++)
     for (int x = 0; x < kPanel; x++) {
       uint32_t r = x * 255 / (kPanel - 1), g = y * 255 / (kPanel - 1), b = 255 - r / 2;
@@ -28,47 +37,63 @@ HostObject MakeGradient(scenes::Scene& scene) {
   return picture;
 }
 
-}  // namespace
-
-void StartDepths(scenes::Scene& scene) {
-  const int depthsSet[] = {24, 0, 7, 12};  // the first panel runs the frames
-  const int order[] = {3, 0, 1, 2};        // their places: 32 on the right
-  scene.viewLeft = scene.viewTop = kGap;
-  scene.viewWidth = 4 * kPanel + 3 * kGap;
-  scene.viewHeight = kPanel;
-  scene.window = host::NewWindow(scene.viewWidth + 2 * kGap, kPanel + 2 * kGap);
-  HostObject gradient = MakeGradient(scene);
-  scene.named["gradient"] = gradient;
-  HostObject ball = scenes::Ball(scene, kBall, 0xC8643C, 0x282828);
-  host::FillPicture(ball, 12, 12, 8, 8, 0xF0F0F0);
-  std::vector<HostObject> surfaces, balls;
-  for (int k = 0; k < 4; k++) {
-    const int left = kGap + order[k] * (kPanel + kGap);
-    HostObject surface =
-        host::AddControl(scene.window, "SpriteSurface", left, kGap, kPanel, kPanel);
-    host::Set(surface, "ClickToStop", host::Value::Bool(false));
-    host::Set(surface, "FrameSpeed", 2);
-    host::Set(surface, "Depth", depthsSet[k]);
-    host::Set(surface, "Backdrop", gradient);
-    const std::string depth = std::to_string(host::Get(surface, "Depth").i);
-    scene.log.push_back("Depth " + std::to_string(depthsSet[k]) + " reads " + depth);
-    balls.push_back(scenes::Keep(scene, host::Call(surface, "NewSprite", {ball, 0, 52}).o));
-    scene.named["surface" + depth] = surface;
-    scene.named["ball" + depth] = balls.back();
-    surfaces.push_back(surface);
-  }
-  scene.surface = surfaces[0];
-  // The ball rolls across and back on every panel; the panels without a
-  // run of their own are drawn by Update.
-  scenes::OnFrame(scene, [surfaces, balls](int frame) {
-    const int span = kPanel - kBall,
-              x = frame % (2 * span) < span ? frame % span : span - frame % span;
-    for (size_t k = 0; k < surfaces.size(); k++) {
-      host::Set(balls[k], "X", x);
-      if (k > 0) host::Call(surfaces[k], "Update");
+// A ball with a near-white highlight, which turns transparent at depth 8.
+HostObject MakeBall() {
+  HostObject picture = host::NewPicture(kBall, kBall);
+  for (int y = 0; y < kBall; y++)
+    for (int x = 0; x < kBall; x++) {
+      int d = (2 * x + 1 - kBall) * (2 * x + 1 - kBall) + (2 * y + 1 - kBall) * (2 * y + 1 - kBall);
+      if (d <= kBall * kBall)
+        host::SetPicturePixel(picture, x, y, d > (kBall - 4) * (kBall - 4) ? 0x282828 : 0xC8643C);
     }
-  });
-  scenes::Open(scene);
+  host::FillPicture(picture, 12, 12, 8, 8, 0xF0F0F0);
+  return picture;
 }
 
-}  // namespace examples
+// The ball rolls across each panel and back.
+void NextFrame() {
+  Panels& p = sPanels;
+  const int span = kPanel - kBall, t = p.frame % (2 * span);
+  const int x = t < span ? t : 2 * span - t;
+  for (size_t k = 0; k < p.surfaces.size(); k++) {
+    host::Set(p.balls[k], "X", x);
+    if (p.frame > 0) host::Call(p.surfaces[k], "Update");
+  }
+  p.frame++;
+}
+
+void SetUp(host::Game& game) {
+  sPanels = Panels();
+  game.window = host::NewWindow(kWindowWidth, kWindowHeight);
+  game.surface = host::AddControl(game.window, "SpriteSurface", 0, 0, kWindowWidth, kWindowHeight);
+  host::Set(game.surface, "Depth", 32);
+  host::Set(game.surface, "FrameSpeed", 2);
+  host::Set(game.surface, "ClickToStop", host::Value::Bool(false));
+  host::OnNextFrame(game.surface, NextFrame);
+  HostObject gradient = MakeGradient();
+  for (int depth : {0, 7, 12, 24}) {
+    const int left = kGap + static_cast<int>(sPanels.surfaces.size()) * (kPanel + kGap);
+    HostObject surface = host::AddControl(game.window, "SpriteSurface", left, kGap, kPanel, kPanel);
+    host::Set(surface, "ClickToStop", host::Value::Bool(false));
+    host::Set(surface, "Depth", depth);
+    host::Set(surface, "Backdrop", gradient);
+    sPanels.surfaces.push_back(surface);
+    sPanels.depths.push_back("Depth " + std::to_string(depth) + " reads " +
+                             std::to_string(host::Get(surface, "Depth").i) + " at x " +
+                             std::to_string(left));
+  }
+  host::Unlock(gradient);  // the surfaces hold it
+  host::OpenWindow(game.window);
+
+  HostObject ball = MakeBall();
+  for (HostObject surface : sPanels.surfaces) {
+    sPanels.balls.push_back(host::Call(surface, "NewSprite", {ball, 0, 52}).o);
+    host::Unlock(sPanels.balls.back());
+  }
+  host::Unlock(ball);
+  game.summary = [] { return sPanels.depths; };
+}
+
+const bool registered = host::RegisterGame("depths", &SetUp);
+
+}  // namespace

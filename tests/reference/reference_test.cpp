@@ -139,15 +139,17 @@ class ReferenceTest : public testing::Test {
 };
 bool ReferenceTest::loaded = false;
 
-// Names listed on one side only, for the failure message.
+// Names listed on one side only, for the failure message. The source is
+// what the reference must follow: the module's registration, by default.
 template <typename A, typename B>
-void ExpectSameNames(const A& registered, const B& listed, const std::string& what) {
-  for (const auto& [name, unused] : registered)
+void ExpectSameNames(const A& source, const B& listed, const std::string& what,
+                     const std::string& sourceName = "the module's registration") {
+  for (const auto& [name, unused] : source)
     EXPECT_TRUE(listed.count(name))
-        << "the module registers " << what << name << ", which docs/reference.md does not list";
+        << what << name << " is in " << sourceName << ", not in docs/reference.md";
   for (const auto& [name, unused] : listed)
-    EXPECT_TRUE(registered.count(name))
-        << "docs/reference.md lists " << what << name << ", which the module does not register";
+    EXPECT_TRUE(source.count(name))
+        << what << name << " is in docs/reference.md, not in " << sourceName;
 }
 
 TEST_F(ReferenceTest, ListsExactlyTheRegisteredClasses) {
@@ -270,6 +272,38 @@ TEST_F(ReferenceTest, KeyTableIsTheKeyMap) {
     EXPECT_EQ(codeOfName.emplace(name, code).first->second, code) << name << " names two codes";
     EXPECT_EQ(nameOfCode.emplace(code, name).first->second, name)
         << "code " << code << " has two names";
+  }
+}
+
+// The names of host/keys.h, as a script writes them (Key::Left), with their
+// codes, read from the header's text: "Name = code," one to a line, a
+// comment after it or not.
+std::map<std::string, int> KeyHeaderNames() {
+  std::ifstream file(KX_KEYS_HEADER_PATH);
+  std::map<std::string, int> names;
+  std::string line;
+  while (std::getline(file, line)) {
+    std::string name, equals, code;
+    std::istringstream words(line);
+    if (!(words >> name >> equals >> code) || equals != "=" || code.back() != ',') continue;
+    char* end = nullptr;
+    long value = std::strtol(code.c_str(), &end, 10);
+    if (*end == ',') names["Key::" + name] = static_cast<int>(value);
+  }
+  return names;
+}
+
+TEST_F(ReferenceTest, KeyNamesAreTheKeyHeaders) {
+  const std::map<std::string, int> header = KeyHeaderNames();
+  ASSERT_FALSE(header.empty()) << "cannot read " << KX_KEYS_HEADER_PATH;
+  std::map<std::string, int> listed;
+  for (const Row& row : TheReference().keys) listed[row.cells[0]] = std::stoi(row.cells[1]);
+  ExpectSameNames(header, listed, "the key name ", "host/keys.h");
+  for (const auto& [name, code] : listed) {
+    auto it = header.find(name);
+    if (it != header.end()) {
+      EXPECT_EQ(it->second, code) << name;
+    }
   }
 }
 
