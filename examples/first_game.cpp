@@ -1,6 +1,7 @@
-// A first game: catch the falling stars. The arrow keys move the basket;
-// a star that touches it is caught (a Collision between the groups of the
-// basket and the stars) and falls again from the top.
+// A first game: catch the falling stars. The arrow keys move the basket,
+// Esc ends the game; a star that touches the basket is caught (a Collision
+// between the groups of the basket and the stars) and falls again from the
+// top.
 //
 //   ./scripts/demo.sh --game first_game --window
 #include <cstdlib>
@@ -31,6 +32,7 @@ HostObject Star() {
 }
 
 void NextFrame() {
+  if (host::Call(sSurface, "KeyTest", {Key::Escape}).b()) host::Call(sSurface, "Stop");
   const bool left = host::Call(sSurface, "KeyTest", {Key::Left}).b();
   const bool right = host::Call(sSurface, "KeyTest", {Key::Right}).b();
   host::Set(sBasket, "X", host::Get(sBasket, "X").i + 4 * (right - left));

@@ -157,9 +157,14 @@ TEST_F(ExamplesTest, TheGalleryShowsEveryExample) {
   }
 }
 
-// Headless the basket of the first game stands still and catches the stars
-// that fall on it.
-TEST_F(ExamplesTest, TheFirstGameCatchesStars) {
+// The README shows the first game whole, as its file holds it; headless the
+// basket stands still and catches the stars that fall on it.
+TEST_F(ExamplesTest, TheFirstGameIsTheReadmesAndCatchesStars) {
+  const std::string source = KX_SOURCE_DIR;
+  const std::string file = ReadFile(source + "/examples/first_game.cpp");
+  ASSERT_FALSE(file.empty());
+  EXPECT_NE(ReadFile(source + "/README.md").find("```cpp\n" + file + "```\n"), std::string::npos)
+      << "README.md shows examples/first_game.cpp as it is";
   Play("first_game", 300);
   int caught = 0;
   ASSERT_EQ(std::sscanf(Line("stars caught: ").c_str(), "%d", &caught), 1);
