@@ -96,11 +96,14 @@ void ComposeFrame(SpriteSurfaceData& surface) {
   // Sprites that an erasure will partly wipe.
   FlagDisturbed(surface, sErasing);
 
-  // Sprites new in view, erased or changed, with all that lies over them.
+  // Sprites new in view, erased or changed, with all that lies over them
+  // where they are now. Sprites marked since the last frame (by a tile
+  // repaint or a scroll) may have moved since: their chains are worked out
+  // again here.
   sDrawing.clear();
   for (uint32_t i = 0; i < n; i++) {
     SpriteData* s = at(i);
-    if (s->Visible && !s->NeedsDraw && (!s->WasVisible || s->NeedsErase || s->Changed)) {
+    if (s->Visible && (s->NeedsDraw || !s->WasVisible || s->NeedsErase || s->Changed)) {
       sDrawing.push_back(s);
     }
   }
