@@ -308,6 +308,9 @@ BOOL DeleteObject(HGDIOBJ object) {
   return TRUE;
 }
 
+// Every call here draws at once; nothing waits in a batch.
+BOOL GdiFlush() { return TRUE; }
+
 COLORREF GetPixel(HDC dc, int x, int y) {
   if (!IsLiveDC(dc)) return CLR_INVALID;
   const StandInGdiObject* bitmap = dc->bitmap;
