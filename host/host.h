@@ -146,8 +146,11 @@ void FillPicture(HostObject picture, int x, int y, int width, int height, uint32
 HostObject NewWindow(int width, int height);
 HostObject AddControl(HostObject window, const std::string& className, int left, int top, int width,
                       int height);
-void OpenWindow(HostObject window);      // the open callback of every control
-void CloseWindow(HostObject window);     // the close callback of every control; controls released
+void OpenWindow(HostObject window);   // the open callback of every control
+void CloseWindow(HostObject window);  // the close callback of every control; controls released
+// The close callback of every control, which stay on the window: a form
+// hidden and shown again, whose OpenWindow opens the same controls again.
+void HideWindow(HostObject window);
 void CloseControl(HostObject control);   // the close callback; the window drops the control
 void RedrawControl(HostObject control);  // the redraw callback with a graphics object
 void SetControlBounds(HostObject control, int left, int top, int width, int height);

@@ -532,6 +532,15 @@ void CloseWindow(HostObject window) {
   if (Object* w = FindWindowObject(window, "CloseWindow")) CloseControls(w);
 }
 
+void HideWindow(HostObject window) {
+  Object* w = FindWindowObject(window, "HideWindow");
+  if (!w) return;
+  std::vector<Object*> controls = w->controls;
+  for (Object* c : controls) {
+    if (c->window == w) CallBehaviour(c, BehaviourClose);
+  }
+}
+
 void CloseControl(HostObject control) {
   Object* c = FindControl(control, "CloseControl");
   if (!c) return;

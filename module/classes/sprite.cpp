@@ -111,19 +111,24 @@ void SpriteConstructor(HostObject instance) {
 // reference), so there is nothing else to undo.
 void SpriteDestructor(HostObject instance) {
   SpriteData& sprite = *SpriteDataOf(instance);
-  QORAUnlockObject(sprite.Image);
+  if (sprite.Image) QORAUnlockObject(sprite.Image);
   sprite.Image = nullptr;
 }
 
 void SetImage(SpriteData& sprite, HostObject picture) {
-  // Referenced and acquired before the old picture is let go, so that
-  // assigning the picture already shown never frees it or its bitmap.
+  // Referenced before the old picture is let go, so that assigning the
+  // picture already shown never frees it. The old bitmap goes before the
+  // new one is acquired: a sprite that is its picture's only user gets the
+  // bitmap made anew, from the picture as it is now and at the surface's
+  // present depth.
   QORALockObject(picture);
-  DibBitmap* bitmap = sprite.Surface ? AcquirePictureBitmap(*sprite.Surface, picture) : nullptr;
-  if (sprite.Bitmap && sprite.Surface) ReleasePictureBitmap(*sprite.Surface, sprite.Image);
-  QORAUnlockObject(sprite.Image);
+  if (sprite.Bitmap) {
+    if (sprite.Surface) ReleasePictureBitmap(*sprite.Surface, sprite.Image);
+    sprite.Bitmap = nullptr;
+  }
+  if (sprite.Image) QORAUnlockObject(sprite.Image);
   sprite.Image = picture;
-  sprite.Bitmap = bitmap;
+  if (sprite.Surface) sprite.Bitmap = AcquirePictureBitmap(*sprite.Surface, picture);
   sprite.Changed = 1;
 }
 

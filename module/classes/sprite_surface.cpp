@@ -297,6 +297,9 @@ void SurfaceInitialise(HostObject instance) {
 void SurfaceRedraw(HostObject instance, HostObject graphics) {
   if (QORAinRuntime()) {
     SpriteSurfaceData& surface = *SurfaceDataOf(instance);
+    // Until it is opened again a closed control builds nothing: no close
+    // would follow to release it.
+    if (surface.Closed) return;
     InstanceHold hold(instance);
     if (!surface.Target) surface.Target = BitmapFactory::NewScreenTarget(instance);
     FullRedraw(surface);
@@ -313,8 +316,10 @@ void SurfaceRedraw(HostObject instance, HostObject graphics) {
 }
 
 void SurfaceOpen(HostObject instance) {
-  if (!QORAinRuntime()) return;
   SpriteSurfaceData& surface = *SurfaceDataOf(instance);
+  // A host that shows the form again opens the closed control again.
+  surface.Closed = 0;
+  if (!QORAinRuntime()) return;
   // A second open must not orphan what the first one made.
   if (!surface.Factory) surface.Factory = new (std::nothrow) BitmapFactory;
   if (FindHandler(surface, EventCollision) && !surface.Collisions) {

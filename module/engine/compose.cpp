@@ -85,11 +85,12 @@ void ComposeFrame(SpriteSurfaceData& surface) {
     }
   }
 
-  // Erase decision, gathering the sprites to erase.
+  // Erase decision, gathering the sprites to erase. A sprite never drawn,
+  // new on the surface or still without a picture, has nothing to erase.
   sErasing.clear();
   for (uint32_t i = 0; i < n; i++) {
     SpriteData* s = at(i);
-    if (s->Changed && s->WasVisible && !s->NeedsErase) s->NeedsErase = 1;
+    if (s->Changed && s->WasVisible && !s->NeedsErase && HasLastRect(*s)) s->NeedsErase = 1;
     if (s->NeedsErase) sErasing.push_back(s);
   }
 

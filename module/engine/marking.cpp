@@ -117,6 +117,8 @@ bool LastRectsOverlap(const SpriteData& a, const SpriteData& b) {
                       b.LastHeight);
 }
 
+bool HasLastRect(const SpriteData& sprite) { return sprite.LastWidth > 0 && sprite.LastHeight > 0; }
+
 bool IsSpriteVisible(const SpriteSurfaceData& surface, const SpriteData& sprite) {
   if (!sprite.Bitmap || !surface.ViewBitmap) return false;
   int32_t vx = Wrap(int64_t{sprite.X} - surface.ScrollX);

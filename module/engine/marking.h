@@ -9,6 +9,9 @@
 bool CurrentRectsOverlap(const SpriteData& a, const SpriteData& b);
 bool LastRectsOverlap(const SpriteData& a, const SpriteData& b);
 bool IsSpriteVisible(const SpriteSurfaceData& surface, const SpriteData& sprite);
+// Whether a drawing left pixels of the sprite to erase: a sprite never drawn
+// (or drawn with an empty picture) has an empty last-drawn rectangle.
+bool HasLastRect(const SpriteData& sprite);
 void MarkForDraw(SpriteSurfaceData& surface, SpriteData& sprite);
 // Marks what MarkForDraw of each of the sprites, one after another, would;
 // sprites holds sprites of the surface's list, in list order.

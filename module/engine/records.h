@@ -55,8 +55,9 @@ struct SpriteSurfaceData {
   uint8_t Running;
   uint8_t Reserved57;
   uint8_t ComposeInView;
-  // Set by the close callback. A script may go on calling a closed control,
-  // which then builds, runs and holds nothing, as no second close comes.
+  // Set by the close callback, cleared by open. A script may go on calling
+  // a closed control, which then builds, runs and holds nothing, as no
+  // second close comes unless it is opened again.
   uint8_t Closed;
   int32_t DirtyRows;
   int32_t DirtyColumns;

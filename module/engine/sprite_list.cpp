@@ -39,7 +39,7 @@ void AttachSprite(SpriteSurfaceData& surface, SpriteData& sprite) {
 }
 
 void DetachSprite(SpriteSurfaceData& surface, SpriteData& sprite) {
-  if (surface.ViewBitmap && surface.TileBuffer) {
+  if (surface.ViewBitmap && surface.TileBuffer && HasLastRect(sprite)) {
     EraseSprite(surface, sprite);
     // Between frames Visible says what the last frame drew: a sprite that
     // came into view there has WasVisible clear, yet the erase wipes it too.
@@ -86,18 +86,21 @@ DibBitmap* AcquirePictureBitmap(SpriteSurfaceData& surface, HostObject picture) 
     entry->UseCount += 1;
     return entry->SharedBitmap;
   }
-  // Without a bitmap no entry is kept: a sprite holding null would never
-  // release it, and the picture would stay without a bitmap until close.
+  // The entry's reference is taken before the host is asked for the
+  // picture's pixels. Without a bitmap no entry is kept: a sprite holding
+  // null would never release it, and the picture would stay without a
+  // bitmap until close.
+  QORALockObject(picture);
   DibBitmap* bitmap =
       BitmapFactory::NewBitmapFromPicture(picture, static_cast<int16_t>(surface.Depth), true);
-  if (!bitmap) return nullptr;
-  PictureCacheEntry* entry = new (std::nothrow) PictureCacheEntry{picture, bitmap, 1};
+  PictureCacheEntry* entry =
+      bitmap ? new (std::nothrow) PictureCacheEntry{picture, bitmap, 1} : nullptr;
   if (!entry || !Append(surface.PictureCache, entry)) {
     delete entry;
     delete bitmap;
+    QORAUnlockObject(picture);
     return nullptr;
   }
-  QORALockObject(picture);
   return bitmap;
 }
 

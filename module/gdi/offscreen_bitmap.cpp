@@ -103,27 +103,32 @@ void DibBitmap::PaintTileByScript(void* handler, HostObject context, int32_t a, 
   }
   HostObject g = pluginPictureGraphicsGetter(picture);
   if (!g) OutputDebugStringA("g is nil\n");
-  HDC gdc = g ? QORAGraphicsDC(g) : nullptr;
-  HDC s = gdc ? CreateCompatibleDC(nullptr) : nullptr;
-  if (gdc && !s) OutputDebugStringA("selfDC is nil\n");
-  if (s) {
-    HGDIOBJ old = SelectObject(s, Pixels);
-    BitBlt(gdc, 0, 0, 64, 64, s, x, y, SRCCOPY);
-    // Pixels leaves the context while script runs, so that whatever the
-    // handler does to this bitmap (scroll it, paint another of its tiles)
-    // can select it into a context of its own.
-    SelectObject(s, old);
+  // With g the handler paints whatever else is missing: without the host's
+  // context the picture lacks the tile's present pixels, without ours the
+  // painting does not reach the tile.
+  if (g) {
+    HDC gdc = QORAGraphicsDC(g);
+    HDC s = CreateCompatibleDC(nullptr);
+    if (!s) OutputDebugStringA("selfDC is nil\n");
+    if (s && gdc) {
+      HGDIOBJ old = SelectObject(s, Pixels);
+      BitBlt(gdc, 0, 0, 64, 64, s, x, y, SRCCOPY);
+      // Pixels leaves the context while script runs, so that whatever the
+      // handler does to this bitmap (scroll it, paint another of its tiles)
+      // can select it into a context of its own.
+      SelectObject(s, old);
+    }
     sTilePaintsActive++;
     reinterpret_cast<PaintTileHandler>(handler)(context, g, a, b);
     sTilePaintsActive--;
     QORAUnlockObject(g);
-    HostRect rect = {y, x, static_cast<int16_t>(y + 64), static_cast<int16_t>(x + 64)};
-    SelectObject(s, Pixels);
-    drawPicturePrimitive(s, picture, &rect, 0);
-    SelectObject(s, old);
-    DeleteDC(s);
-  } else {
-    QORAUnlockObject(g);
+    if (s) {
+      HostRect rect = {y, x, static_cast<int16_t>(y + 64), static_cast<int16_t>(x + 64)};
+      HGDIOBJ old = SelectObject(s, Pixels);
+      drawPicturePrimitive(s, picture, &rect, 0);
+      SelectObject(s, old);
+      DeleteDC(s);
+    }
   }
   if (nested) QORAUnlockObject(picture);
 }

@@ -74,8 +74,11 @@ TEST_F(RunLoopTest, FramesStartOnePeriodApart) {
 TEST_F(RunLoopTest, FramesStartOnePeriodApart) {
   const std::vector<DWORD> ticks = FrameTicks(surface, 6, 4);
   ASSERT_EQ(ticks.size(), 4u);
-  // The handler reads the clock a moment after the loop did.
-  for (size_t i = 1; i < ticks.size(); i++) EXPECT_GE(ticks[i] - ticks[i - 1], 99u);
+  // The handler reads the real clock some moment after the loop did, and a
+  // busy machine may make that moment long. Frame i starts a period after
+  // the loop's reading of frame i - 1, which came after the handler of frame
+  // i - 2 had returned: that bound holds however the process is scheduled.
+  for (size_t i = 2; i < ticks.size(); i++) EXPECT_GE(ticks[i] - ticks[i - 2], 100u);
 }
 #endif
 

@@ -67,6 +67,16 @@ class ScriptTest : public ::testing::Test {
   }
   int32_t GetInt(HostObject object, const char* property) { return host::Get(object, property).i; }
 
+  // Paints the window behind the module's back, to see what a frame copies
+  // to the screen. The surface sits at the window's origin.
+  void PaintScreen(int x, int y, int width, int height, uint32_t rgb) {
+    auto graphicsOf =
+        reinterpret_cast<QORAGetControlGraphicsFn>(host::Resolve("QORAGetControlGraphics"));
+    HostObject g = graphicsOf(surface);
+    host::FillOnGraphics(g, x, y, width, height, rgb);
+    host::Unlock(g);
+  }
+
   int baseline = 0;
   // Objects the module keeps for its whole life: the tile picture, once a
   // PaintTile handler has painted.

@@ -1,5 +1,6 @@
 // The Sprite class as a script uses it.
 #include "module/collision/collision_manager.h"
+#include "module/engine/sprite_list.h"
 #include "tests/classes/script.h"
 
 namespace {
@@ -89,16 +90,56 @@ TEST_F(SpriteTest, SameImageAgainIsNeverFreedInBetween) {
   HostObject sprite = NewSprite(surface, picture, 0, 0);
   host::Unlock(picture);
   ASSERT_EQ(host::RefCount(picture), 2);
-  DibBitmap* bitmap = SpriteOf(sprite).Bitmap;
+  const PtrArray& cache = SurfaceOf(surface).PictureCache;
   for (int round = 0; round < 2; round++) {
     host::Set(sprite, "Image", host::Get(sprite, "Image"));
     EXPECT_EQ(host::RefCount(picture), 2);
-    EXPECT_EQ(SpriteOf(sprite).Bitmap, bitmap);
+    // One entry, made anew, whose bitmap the sprite shows.
+    ASSERT_EQ(cache.Count, 1u);
+    const auto& entry = *static_cast<PictureCacheEntry*>(cache.Items[0]);
+    EXPECT_EQ(entry.CachedPicture, picture);
+    EXPECT_EQ(entry.UseCount, 1);
+    ASSERT_NE(SpriteOf(sprite).Bitmap, nullptr);
+    EXPECT_EQ(SpriteOf(sprite).Bitmap, entry.SharedBitmap);
     EXPECT_EQ(SpriteOf(sprite).Changed, 1);
   }
   host::Set(sprite, "Image", nullptr);
   EXPECT_EQ(SpriteOf(sprite).Bitmap, nullptr);
   EXPECT_FALSE(host::IsAlive(picture));
+}
+
+// Giving a sprite the picture it shows lets its only bitmap go and makes it
+// anew: from the picture's present pixels, at the surface's present depth.
+TEST_F(SpriteTest, SamePictureAgainBuildsItsBitmapAnew) {
+  const struct {
+    const char* name;
+    int32_t depth;
+    uint32_t colour, shown;  // painted into the picture, shown by the first frame
+    int32_t laterDepth;
+    uint32_t laterColour;
+    uint32_t shownBefore, shownAfter;  // by a frame before and after the assignment
+  } cases[] = {
+      {"repainted picture", 32, kRed, kRed, 32, kBlue, kRed, kBlue},
+      {"deeper surface", 16, 0x123456, 0x103152, 32, 0x123456, 0x103152, 0x123456},
+  };
+  host::OpenWindow(window);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host::Set(surface, "Depth", c.depth);
+    HostObject picture = Picture(8, 8, c.colour);
+    HostObject sprite = NewSprite(surface, picture, 40, 40);
+    host::Call(surface, "Update");
+    EXPECT_EQ(host::FramebufferPixel(window, 44, 44), c.shown);
+    host::Set(surface, "Depth", c.laterDepth);
+    host::FillPicture(picture, 0, 0, 8, 8, c.laterColour);
+    host::Call(surface, "Update");
+    EXPECT_EQ(host::FramebufferPixel(window, 44, 44), c.shownBefore);
+    host::Set(sprite, "Image", picture);
+    host::Call(surface, "Update");
+    EXPECT_EQ(host::FramebufferPixel(window, 44, 44), c.shownAfter);
+    EXPECT_EQ(host::RefCount(picture), 3);  // the script's, the sprite's, the cache's
+    host::Call(sprite, "Close");
+  }
 }
 
 TEST_F(SpriteTest, SpriteWithoutPictureIsNeitherDrawnNorCollides) {

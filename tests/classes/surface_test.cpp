@@ -5,6 +5,7 @@
 
 #include "module/gdi/offscreen_bitmap.h"
 #include "tests/classes/script.h"
+#include "tests/support/bitmap_pixel.h"
 
 namespace {
 
@@ -218,6 +219,43 @@ TEST_F(SurfaceTest, ClosedSurfaceBuildsAndHoldsNothing) {
   EXPECT_EQ(host::RefCount(red), 1);
 }
 
+// A host that shows the form again opens the same control again: it is
+// live once more. While closed, a redraw builds nothing.
+TEST_F(SurfaceTest, ClosedAndOpenedAgainComesBackToLife) {
+  host::Set(surface, "Depth", 32);
+  host::OpenWindow(window);
+  HostObject red = Picture(8, 8, kRed);
+  NewSprite(surface, red, 10, 10);
+  host::Call(surface, "Update");
+  host::HideWindow(window);
+
+  int frames = 0, painted = 0;
+  host::OnNextFrame(surface, [&] { frames++; });
+  host::OnPaintTile(surface, [&](HostObject, int, int) { painted++; });
+  moduleObjects = 1;
+#ifndef _WIN32
+  const int gdiObjects = StandInLiveGdiObjects();
+#endif
+  host::RedrawControl(surface);
+  const SpriteSurfaceData& data = SurfaceOf(surface);
+  EXPECT_EQ(painted, 0);
+  const void* objects[] = {data.ViewBitmap, data.TileBuffer, data.Target, data.DirtyCells};
+  for (const void* object : objects) EXPECT_EQ(object, nullptr);
+#ifndef _WIN32
+  EXPECT_EQ(StandInLiveGdiObjects(), gdiObjects);
+#endif
+
+  host::OpenWindow(window);
+  host::Call(surface, "Update");
+  EXPECT_EQ(frames, 1);
+  EXPECT_EQ(painted, 42);
+  HostObject sprite = NewSprite(surface, red, 30, 20);
+  ASSERT_NE(sprite, nullptr);
+  host::Call(surface, "Update");
+  EXPECT_EQ(frames, 2);
+  EXPECT_EQ(host::FramebufferPixel(window, 33, 23), kRed);
+}
+
 TEST_F(SurfaceTest, CollisionsOnlyWithAHandlerAtOpen) {
   HostObject late = AddSurface(0, 0, 64, 64);
   int hits[2] = {0, 0};
@@ -291,6 +329,66 @@ TEST_F(SurfaceTest, PaintTileWaitsForTheBuffers) {
   painted.clear();
   host::Call(surface, "PaintTile", {2, 1});
   EXPECT_EQ(painted, (std::vector<std::pair<int, int>>{{2, 1}}));
+}
+
+// Without the host's context of the tile picture the handler still paints
+// through its graphics object, and the picture still reaches the tile.
+TEST_F(SurfaceTest, PaintTileWithoutTheHostsContextOfThePicture) {
+  host::CloseWindow(window);
+  host::Unlock(window);
+  host::Profile profile;
+  profile.missing = {"QORAGraphicsDC"};
+  StartHost(profile);
+  host::Set(surface, "Depth", 32);
+  std::vector<std::pair<int, int>> painted;
+  host::OnPaintTile(surface, [&](HostObject g, int c, int r) {
+    painted.push_back({c, r});
+    host::FillOnGraphics(g, 0, 0, 64, 64, c == 1 && r == 1 ? kRed : kBlue);
+  });
+  moduleObjects = 1;
+  host::OpenWindow(window);
+  host::Call(surface, "Update");
+  EXPECT_EQ(painted.size(), 42u);
+  // Nothing reaches the screen without the context: the view tells.
+  DibBitmap* view = SurfaceOf(surface).ViewBitmap;
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(PixelOf(view, 70, 70), RGB(255, 0, 0));
+  EXPECT_EQ(PixelOf(view, 10, 10), RGB(0, 0, 255));
+}
+
+// A sprite that was never drawn leaves nothing to erase: its first frame
+// copies no cell but its own, and nothing under world (0, 0) is redrawn.
+TEST_F(SurfaceTest, NeverDrawnSpriteErasesNothing) {
+  const struct {
+    const char* name;
+    std::function<void(HostObject control, HostObject picture)> add;
+  } cases[] = {
+      {"no picture", [this](HostObject c, HostObject) { NewSprite(c, nullptr, 200, 150); }},
+      {"attached without picture",
+       [this](HostObject c, HostObject) {
+         host::Call(c, "Attach", {Keep(host::NewInstance("Sprite"))});
+       }},
+      {"out of view", [this](HostObject c, HostObject p) { NewSprite(c, p, 1000, 1000); }},
+      {"far from the origin", [this](HostObject c, HostObject p) { NewSprite(c, p, 200, 150); }},
+      {"closed before its frame",
+       [this](HostObject c, HostObject p) { host::Call(NewSprite(c, p, 200, 150), "Close"); }},
+  };
+  const uint32_t kMarker = 0xFF00FF;
+  host::Set(surface, "Depth", 32);
+  host::OpenWindow(window);
+  HostObject red = Picture(8, 8, kRed);
+  HostObject blue = Picture(16, 16, kBlue);
+  NewSprite(surface, blue, -4, -4);  // over world (0, 0), under the marker
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host::Call(surface, "Update");
+    PaintScreen(0, 0, 128, 128, kMarker);
+    c.add(surface, red);
+    host::Call(surface, "Update");
+    EXPECT_EQ(host::FramebufferPixel(window, 2, 2), kMarker);
+    EXPECT_EQ(host::FramebufferPixel(window, 60, 60), kMarker);
+  }
+  EXPECT_EQ(host::FramebufferPixel(window, 202, 152), kRed);
 }
 
 TEST_F(SurfaceTest, ScrollComposesAtOnceOutsideARun) {

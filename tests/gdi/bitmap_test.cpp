@@ -21,11 +21,13 @@ namespace {
 using Bitmap = std::unique_ptr<DibBitmap>;
 
 // The host as the module binds it, with switches that make it give no
-// description, picture or graphics object, and a count of new pictures.
+// description, picture, graphics object or context of a graphics object,
+// and a count of new pictures.
 struct HostSwitches {
   bool noDescription = false;
   bool noPicture = false;
   bool noGraphics = false;
+  bool noContext = false;
   int newPictures = 0;
 };
 HostSwitches gHost;
@@ -58,6 +60,10 @@ HostObject SwitchedPictureGraphics(HostObject picture) {
              : HostFunction<pluginPictureGraphicsGetterFn>("pluginPictureGraphicsGetter")(picture);
 }
 
+HDC SwitchedGraphicsDC(HostObject graphics) {
+  return gHost.noContext ? nullptr : HostFunction<QORAGraphicsDCFn>("QORAGraphicsDC")(graphics);
+}
+
 void* SwitchedResolve(const char* name) {
   if (!std::strcmp(name, "lockPictureDescription")) {
     return reinterpret_cast<void*>(&SwitchedLockDescription);
@@ -69,6 +75,7 @@ void* SwitchedResolve(const char* name) {
   if (!std::strcmp(name, "pluginPictureGraphicsGetter")) {
     return reinterpret_cast<void*>(&SwitchedPictureGraphics);
   }
+  if (!std::strcmp(name, "QORAGraphicsDC")) return reinterpret_cast<void*>(&SwitchedGraphicsDC);
   return host::Resolve(name);
 }
 
@@ -590,6 +597,28 @@ TEST_F(Bitmaps, MissingTilePictureOrGraphicsPaintsNothing) {
   EXPECT_EQ(Canvas(b->Pixels).Get(10, 10), kRed);
 }
 
+// Without the host's context of the picture the tile's present pixels do
+// not reach the picture; the handler's painting still reaches the tile.
+TEST_F(Bitmaps, NoContextOfThePictureStillPaintsTheTile) {
+  Bitmap b = FilledBitmap(128, 64, 24, kBlue);
+  gHost.noContext = true;
+  int calls = 0;
+  gPaint = [&](HostObject, HostObject g, int32_t, int32_t) {
+    calls++;
+    host::FillOnGraphics(g, 0, 0, 32, 64, HostRgb(kRed));
+  };
+  b->PaintTileByScript(kHandler, nullptr, 0, 0, 64, 0);
+  EXPECT_EQ(calls, 1);
+  Canvas canvas(b->Pixels);
+  for (int y = 0; y < 64; y++) {
+    for (int x = 0; x < 128; x++) {
+      // The rest of the new picture is white: nothing was copied into it.
+      COLORREF expected = x < 64 ? kBlue : x < 96 ? kRed : kWhite;
+      ASSERT_EQ(canvas.Get(x, y), expected) << x << "," << y;
+    }
+  }
+}
+
 #ifndef _WIN32
 
 // The order of FillTiled's pieces: failing the n-th piece's source context
@@ -672,14 +701,19 @@ TEST_F(Bitmaps, EachFailureIsReportedAndLeavesNothingBehind) {
          b->ScrollContents(1, 1);
          EXPECT_EQ(Canvas(b->Pixels).Get(1, 1), Pattern(1, 1));
        }},
+      // The handler still paints the picture; only the copies to and from
+      // the tile, which need the context, do nothing.
       {"tile", FaultCreateCompatibleDC, 1, "selfDC is nil\n",
        [](HostObject, const std::function<void()>& arm) {
          Bitmap b = FilledBitmap(64, 64, 24, kBlue);
-         bool called = false;
-         gPaint = [&](HostObject, HostObject, int32_t, int32_t) { called = true; };
+         int calls = 0;
+         gPaint = [&](HostObject, HostObject g, int32_t, int32_t) {
+           calls++;
+           host::FillOnGraphics(g, 0, 0, 64, 64, HostRgb(kRed));
+         };
          arm();
          b->PaintTileByScript(kHandler, nullptr, 0, 0, 0, 0);
-         EXPECT_FALSE(called);
+         EXPECT_EQ(calls, 1);
          EXPECT_EQ(Canvas(b->Pixels).Get(0, 0), kBlue);
        }},
   };

@@ -135,6 +135,25 @@ TEST_F(Windows, OpenAndCloseReachEveryControlInOrder) {
   EXPECT_THAT(host::LedgerErrors(), IsEmpty());
 }
 
+TEST_F(Windows, HiddenWindowKeepsItsControlsForTheNextOpen) {
+  HostObject second = host::AddControl(window, "Gadget", 0, 0, 4, 4);
+  host::OpenWindow(window);
+  host::HideWindow(window);
+  EXPECT_TRUE(host::IsAlive(gadget));
+  EXPECT_EQ(host::RefCount(second), 1);
+  host::OpenWindow(window);
+  EXPECT_EQ(gFakeLog.callbacks, (Callbacks{{"open", gadget},
+                                           {"open", second},
+                                           {"close", gadget},
+                                           {"close", second},
+                                           {"open", gadget},
+                                           {"open", second}}));
+  HostObject g = HostFn<QORAGetControlGraphicsFn>("QORAGetControlGraphics")(second);
+  EXPECT_NE(g, nullptr);
+  host::Unlock(g);
+  EXPECT_THAT(host::LedgerErrors(), IsEmpty());
+}
+
 TEST_F(Windows, CloseControlClosesOnlyThatOne) {
   HostObject second = host::AddControl(window, "Gadget", 0, 0, 4, 4);
   host::CloseControl(gadget);
