@@ -24,13 +24,11 @@ void BitmapFactory::CopyToScreen(DibBitmap* source, int32_t sx, int32_t sy, int3
   // The host's context: not ours to release.
   HDC gdc = QORAGraphicsDC(target->Graphics);
   if (!gdc) return;
-  HDC s = CreateCompatibleDC(nullptr);
+  HDC s = source->Select();
   if (!s) {
     OutputDebugStringA("srcDC is nil");
     return;
   }
-  HGDIOBJ old = SelectObject(s, source->Pixels);
   BitBlt(gdc, target->Left + dx, target->Top + dy, w, h, s, sx, sy, SRCCOPY);
-  SelectObject(s, old);
-  DeleteDC(s);
+  source->Deselect();
 }

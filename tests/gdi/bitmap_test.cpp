@@ -621,13 +621,16 @@ TEST_F(Bitmaps, NoContextOfThePictureStillPaintsTheTile) {
 
 #ifndef _WIN32
 
-// The order of FillTiled's pieces: failing the n-th piece's source context
-// leaves exactly that piece's destination untouched.
+// The order of FillTiled's pieces where GDI copies them (between depths
+// that it converts, here 24 to 32 bits): failing the n-th piece's source
+// context leaves exactly that piece's destination untouched.
 TEST_F(Bitmaps, FillTiledCopiesBandsTopDownAndPiecesLeftToRight) {
   Bitmap source = PatternBitmap(100, 50);
+  Picture blue(180, 70);
+  host::FillPicture(blue.object, 0, 0, 180, 70, HostRgb(kBlue));
   for (int piece = 0; piece < 6; piece++) {
     SCOPED_TRACE(piece);
-    Bitmap dest = FilledBitmap(180, 70, 24, kBlue);
+    Bitmap dest(BitmapFactory::NewBitmapFromPicture(blue.object, 32, false));
     StandInClearDebugOutput();
     StandInFailNth(FaultCreateCompatibleDC, 2 * piece + 1);
     BitmapFactory::FillTiled(source.get(), -30, 120, 170, 60, dest.get(), 0, 0);
@@ -646,7 +649,8 @@ struct FaultCase {
 };
 
 // Every context, bitmap and section that can fail, one at a time: the
-// message, no crash, and nothing left behind.
+// message, no crash, and nothing left behind; and the work that needs no
+// context.
 TEST_F(Bitmaps, EachFailureIsReportedAndLeavesNothingBehind) {
   auto unmasked = [](HostObject picture, const std::function<void()>& arm) {
     arm();
@@ -655,9 +659,10 @@ TEST_F(Bitmaps, EachFailureIsReportedAndLeavesNothingBehind) {
     EXPECT_EQ(b->Mask, nullptr);
     EXPECT_TRUE(b->IsOpaqueAt(0, 0));
   };
+  // Between depths that GDI converts, 24 to 16 bits.
   auto copy = [](HostObject picture, const std::function<void()>& arm) {
     Bitmap b(BitmapFactory::NewBitmapFromPicture(picture, 24, true));
-    Bitmap dest = FilledBitmap(8, 6, 24, kBlue);
+    Bitmap dest = FilledBitmap(8, 6, 16, kBlue);
     arm();
     BitmapFactory::CopyMasked(b.get(), 0, 0, 8, 6, dest.get(), 0, 0);
   };
@@ -694,12 +699,27 @@ TEST_F(Bitmaps, EachFailureIsReportedAndLeavesNothingBehind) {
          arm();
          EXPECT_TRUE(b->IsOpaqueAt(0, 0));
        }},
-      {"scroll", FaultCreateCompatibleDC, 1, "srcDC is nil",
+      // Copies, fills and scrolls in the bitmaps' memory make no context:
+      // the armed failure is left unused and the pixels arrive.
+      {"copy in memory", FaultCreateCompatibleDC, 1, "",
+       [](HostObject picture, const std::function<void()>& arm) {
+         Bitmap b(BitmapFactory::NewBitmapFromPicture(picture, 24, true));
+         Bitmap dest = FilledBitmap(8, 6, 24, kBlue);
+         arm();
+         BitmapFactory::CopyMasked(b.get(), 0, 0, 8, 6, dest.get(), 0, 0);
+         BitmapFactory::FillTiled(b.get(), 0, 0, 8, 6, dest.get(), 0, 0);
+         StandInFailNth(FaultCreateCompatibleDC, 0);
+         Canvas canvas(dest->Pixels);
+         EXPECT_EQ(canvas.Get(3, 4), kRed);
+         EXPECT_EQ(canvas.Get(4, 4), kBlue);
+       }},
+      {"scroll", FaultCreateCompatibleDC, 1, "",
        [](HostObject, const std::function<void()>& arm) {
          Bitmap b = PatternBitmap(16, 16);
          arm();
          b->ScrollContents(1, 1);
-         EXPECT_EQ(Canvas(b->Pixels).Get(1, 1), Pattern(1, 1));
+         StandInFailNth(FaultCreateCompatibleDC, 0);
+         EXPECT_EQ(Canvas(b->Pixels).Get(1, 1), Pattern(0, 0));
        }},
       // The handler still paints the picture; only the copies to and from
       // the tile, which need the context, do nothing.
