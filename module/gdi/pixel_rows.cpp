@@ -3,18 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__i386__) || defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
+
 namespace {
-
-// Copies n pixels of a row from one depth to another, as SRCCOPY (and
-// SRCPAINT over black) converts them.
-typedef void (*RunCopy)(uint8_t* d, const uint8_t* s, int32_t n);
-// ANDs n destination pixels with white.
-typedef void (*RunAnd)(uint8_t* d, int32_t n);
-
-template <int Bytes>
-void CopySame(uint8_t* d, const uint8_t* s, int32_t n) {
-  std::memmove(d, s, static_cast<size_t>(n) * Bytes);
-}
 
 inline uint32_t Load32(const uint8_t* p) {
   uint32_t v;
@@ -32,83 +28,189 @@ inline uint64_t Load64(const uint8_t* p) {
 
 inline void Store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
 
-// 32 to 24 bits keeps the three colour bytes of every pixel.
-void Copy32To24(uint8_t* d, const uint8_t* s, int32_t n) {
-  int32_t i = 0;
-  // Four pixels at a time into twelve bytes.
-  for (; i + 4 <= n; i += 4, s += 16, d += 12) {
-    const uint64_t a = Load64(s), b = Load64(s + 8);
-    const uint64_t low = (a & 0xFFFFFF) | (a >> 8 & 0xFFFFFF000000ull) | b << 48;
-    const uint32_t high = static_cast<uint32_t>((b >> 16 & 0xFF) | (b >> 24 & 0xFFFFFF00));
-    Store64(d, low);
-    Store32(d + 8, high);
+// n bytes between places that do not overlap, in as few loads and stores as
+// the sizes of a sprite's rows need: the last piece of each size overlaps
+// the one before it instead of going byte by byte.
+inline void CopyBytes(uint8_t* d, const uint8_t* s, size_t n) {
+#if defined(__SSE2__)
+  if (n >= 16) {
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+    }
+    if (i < n) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n - 16),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 16)));
+    }
+    return;
   }
-  for (; i < n; ++i, s += 4, d += 3) std::memcpy(d, s, 3);
+#else
+  if (n >= 16) {
+    std::memcpy(d, s, n);
+    return;
+  }
+#endif
+  if (n >= 8) {
+    const uint64_t head = Load64(s), tail = Load64(s + n - 8);
+    Store64(d, head);
+    Store64(d + n - 8, tail);
+  } else if (n >= 4) {
+    const uint32_t head = Load32(s), tail = Load32(s + n - 4);
+    Store32(d, head);
+    Store32(d + n - 4, tail);
+  } else {
+    for (size_t i = 0; i < n; ++i) d[i] = s[i];
+  }
 }
 
-template <int Bytes>
-void AndWhite(uint8_t* d, int32_t n);
+// n pixels of a row from S to D bytes a pixel, as SRCCOPY (and SRCPAINT
+// over black) converts them; source and destination do not overlap.
+template <int S, int D>
+inline void CopyRun(uint8_t* d, const uint8_t* s, int32_t n) {
+  static_assert(S == D, "equal depths; 32 to 24 bits below");
+  CopyBytes(d, s, static_cast<size_t>(n) * D);
+}
 
-// At 8 bits white is entry 215 of the colour cube, and raster operations
-// work on entries: the AND clears bits 3 and 5 of every entry.
+// 32 to 24 bits keeps the three colour bytes of every pixel: four pixels
+// at a time into twelve bytes.
 template <>
-void AndWhite<1>(uint8_t* d, int32_t n) {
+inline void CopyRun<4, 3>(uint8_t* d, const uint8_t* s, int32_t n) {
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4, s += 16, d += 12) {
+    const uint64_t a = Load64(s), b = Load64(s + 8);
+    Store64(d, (a & 0xFFFFFF) | (a >> 8 & 0xFFFFFF000000ull) | b << 48);
+    Store32(d + 8, static_cast<uint32_t>((b >> 16 & 0xFF) | (b >> 24 & 0xFFFFFF00)));
+  }
+  for (; i < n; ++i, s += 4, d += 3) {
+    d[0] = s[0];
+    d[1] = s[1];
+    d[2] = s[2];
+  }
+}
+
+// ANDs n destination pixels with white. At 8 bits white is entry 215 of the
+// colour cube and raster operations work on entries: the AND clears bits 3
+// and 5 of every entry. White at 16 and 32 bits leaves the unused top bit or
+// byte clear; at 24 bits it changes nothing.
+template <int D>
+inline void AndWhite(uint8_t* d, int32_t n);
+
+template <>
+inline void AndWhite<1>(uint8_t* d, int32_t n) {
   int32_t i = 0;
   for (; i + 8 <= n; i += 8) Store64(d + i, Load64(d + i) & 0xD7D7D7D7D7D7D7D7ull);
   for (; i < n; ++i) d[i] &= 0xD7;
 }
 
-// 5-5-5 white leaves the unused top bit clear.
 template <>
-void AndWhite<2>(uint8_t* d, int32_t n) {
-  int32_t i = 0;
-  for (; i + 4 <= n; i += 4) Store64(d + 2 * i, Load64(d + 2 * i) & 0x7FFF7FFF7FFF7FFFull);
-  for (; i < n; ++i) d[2 * i + 1] &= 0x7F;
+inline void AndWhite<2>(uint8_t* d, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) d[2 * i + 1] &= 0x7F;
 }
 
 template <>
-void AndWhite<3>(uint8_t*, int32_t) {}
+inline void AndWhite<3>(uint8_t*, int32_t) {}
 
-// 32-bit white leaves the unused top byte clear.
 template <>
-void AndWhite<4>(uint8_t* d, int32_t n) {
+inline void AndWhite<4>(uint8_t* d, int32_t n) {
   for (int32_t i = 0; i < n; ++i) d[4 * i + 3] = 0;
 }
 
+inline int32_t CountTrailingZeros(uint32_t v) { return __builtin_ctz(v); }
+
+// Calls opaque(offset, length) for each run of opaque pixels among the n
+// pixels of a row from column x on; offsets count from the first pixel.
+// Runs are taken a word of opacity at a time, a run that goes on into the
+// next word in two parts. Inlined into its callers, so that each one's
+// loops are compiled for the instructions it may use.
+template <class Opaque>
+__attribute__((always_inline)) inline void ForEachOpaqueRun(const uint32_t* words, int32_t x,
+                                                            int32_t n, Opaque opaque) {
+  const int32_t end = x + n;
+  for (int32_t k = x >> 5; k << 5 < end; ++k) {
+    const int32_t base = k << 5;  // the column of the word's bit 0
+    uint32_t bits = words[k];
+    if (base < x) bits &= ~0u << (x - base);
+    if (end - base < 32) bits &= ~(~0u << (end - base));
+    while (bits) {
+      const int32_t first = CountTrailingZeros(bits);
+      // Adding the run's lowest bit carries through the run: what is left
+      // starts where the run ends, or is 0 when the run ends the word.
+      const uint32_t after = bits + (bits & (0u - bits));
+      const int32_t last = after ? CountTrailingZeros(after) : 32;
+      opaque(base + first - x, last - first);
+      bits &= after;
+    }
+  }
+}
+
+// n pixels of one row from source column x on, through the opacity. Every
+// pixel is ANDed with white, then the opaque ones are copied over it: an
+// opaque pixel becomes the source's, as destination AND black OR source.
+template <int S, int D>
+void CopyRowMasked(uint8_t* d, const uint8_t* s, const uint32_t* words, int32_t x, int32_t n) {
+  AndWhite<D>(d, n);
+  ForEachOpaqueRun(words, x, n,
+                   [&](int32_t at, int32_t run) { CopyRun<S, D>(d + at * D, s + at * S, run); });
+}
+
+#if defined(__i386__) || defined(__x86_64__)
+// Sprites of 32 bits onto the 24-bit view, the draw that every frame of a
+// surface of depth 32 makes, with SSSE3 where the processor has it: one
+// shuffle packs four pixels.
+#pragma GCC push_options
+#pragma GCC target("ssse3")
+
+inline void CopyRun32To24Ssse3(uint8_t* d, const uint8_t* s, int32_t n) {
+  const __m128i pick = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  int32_t i = 0;
+  // A 16-byte store writes four bytes past its pixels' twelve: it is used
+  // while the run holds two pixels more, which are written afterwards.
+  for (; i + 6 <= n; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * i), _mm_shuffle_epi8(v, pick));
+  }
+  for (; i + 4 <= n; i += 4) {
+    const __m128i v =
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i)), pick);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 3 * i), v);
+    Store32(d + 3 * i + 8, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(v, 8))));
+  }
+  for (; i < n; ++i) {
+    d[3 * i] = s[4 * i];
+    d[3 * i + 1] = s[4 * i + 1];
+    d[3 * i + 2] = s[4 * i + 2];
+  }
+}
+
+void CopyRowsMasked32To24Ssse3(uint8_t* d, intptr_t dStep, const uint8_t* s, intptr_t sStep,
+                               const uint32_t* words, int32_t stride, int32_t x, int32_t n,
+                               int64_t rows) {
+  for (int64_t r = 0; r < rows; ++r, d += dStep, s += sStep, words += stride) {
+    ForEachOpaqueRun(words, x, n, [&](int32_t at, int32_t run) {
+      CopyRun32To24Ssse3(d + 3 * at, s + 4 * at, run);
+    });
+  }
+}
+
+#pragma GCC pop_options
+
+bool HasSsse3() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+  }();
+  return has;
+}
+#endif
+
 int32_t BytesOf(int32_t depth) { return depth / 8; }
-
-RunCopy CopierFor(int32_t sourceDepth, int32_t destinationDepth) {
-  if (sourceDepth == 32 && destinationDepth == 24) return Copy32To24;
-  switch (sourceDepth) {
-    case 8:
-      return CopySame<1>;
-    case 16:
-      return CopySame<2>;
-    case 24:
-      return CopySame<3>;
-    default:
-      return CopySame<4>;
-  }
-}
-
-RunAnd AnderFor(int32_t destinationDepth) {
-  switch (destinationDepth) {
-    case 8:
-      return AndWhite<1>;
-    case 16:
-      return AndWhite<2>;
-    case 24:
-      return AndWhite<3>;
-    default:
-      return AndWhite<4>;
-  }
-}
 
 uint8_t* PixelAt(const PixelRows& rows, int64_t x, int64_t y) {
   return rows.top + y * rows.step + x * BytesOf(rows.depth);
 }
 
-// Cuts [*at, *at + *size) to [0, limit), moving *other along with *at.
+// Cuts [at, at + size) to [0, limit), moving other along with at.
 void CutSide(int64_t& at, int64_t& size, int64_t& other, int64_t limit) {
   if (at < 0) {
     other -= at;
@@ -136,44 +238,84 @@ Cut CutCopy(const PixelRows& source, int32_t sx, int32_t sy, int32_t w, int32_t 
   return c;
 }
 
-inline int32_t CountTrailingZeros(uint32_t v) { return __builtin_ctz(v); }
-
-// How many pixels from column x on, at most limit, share x's opacity.
-int32_t RunFrom(const uint32_t* words, int32_t x, int32_t limit, bool opaque) {
-  int32_t run = 0;
-  while (run < limit) {
-    const int32_t at = x + run;
-    const int32_t left = 32 - (at & 31);
-    uint32_t bits = words[at >> 5] >> (at & 31);
-    // Counting zeros either way; bits shifted in from the top are zero and
-    // end an opaque run at the word's end, where the next word takes over.
-    if (opaque) bits = ~bits;
-    const int32_t same = bits ? std::min(CountTrailingZeros(bits), left) : left;
-    run += same;
-    if (same < left) break;
-  }
-  return std::min(run, limit);
+template <int S, int D>
+void CopyRectangle(const PixelRows& source, const PixelRows& destination, const Cut& c) {
+  uint8_t* d = PixelAt(destination, c.dx, c.dy);
+  const uint8_t* s = PixelAt(source, c.sx, c.sy);
+  const int32_t n = static_cast<int32_t>(c.w);
+  for (int64_t r = 0; r < c.h; ++r, d += destination.step, s += source.step) CopyRun<S, D>(d, s, n);
 }
 
-// n pixels of one row from source column x on, through the opacity.
-void CopyRunsMasked(uint8_t* d, const uint8_t* s, const uint32_t* words, int32_t x, int32_t n,
-                    int32_t sourceBytes, int32_t destinationBytes, RunCopy copy, RunAnd andWhite) {
-  int32_t i = 0;
-  while (i < n) {
-    const bool opaque = words[(x + i) >> 5] >> ((x + i) & 31) & 1;
-    const int32_t run = RunFrom(words, x + i, n - i, opaque);
-    if (opaque) {
-      copy(d + i * destinationBytes, s + i * sourceBytes, run);
-    } else {
-      andWhite(d + i * destinationBytes, run);
+template <int S, int D>
+void CopyRectangleMasked(const PixelRows& source, const OpacityBits& opacity,
+                         const PixelRows& destination, const Cut& c) {
+  uint8_t* d = PixelAt(destination, c.dx, c.dy);
+  const uint8_t* s = PixelAt(source, c.sx, c.sy);
+  const uint32_t* words = opacity.words + c.sy * opacity.stride;
+  const int32_t x = static_cast<int32_t>(c.sx), n = static_cast<int32_t>(c.w);
+#if defined(__i386__) || defined(__x86_64__)
+  if (S == 4 && D == 3 && HasSsse3()) {
+    CopyRowsMasked32To24Ssse3(d, destination.step, s, source.step, words, opacity.stride, x, n,
+                              c.h);
+    return;
+  }
+#endif
+  for (int64_t r = 0; r < c.h; ++r, d += destination.step, s += source.step) {
+    CopyRowMasked<S, D>(d, s, words, x, n);
+    words += opacity.stride;
+  }
+}
+
+// One row of a tiled fill: n pixels from source column first on, the
+// source row repeated. Plain rows are built from a single copy of the
+// source row, then doubled in place.
+template <int S, int D>
+void FillRow(uint8_t* d, const uint8_t* s, const uint32_t* words, int32_t width, int32_t first,
+             int32_t n) {
+  if (words) {
+    for (int32_t x = 0, col = first; x < n; col = 0) {
+      const int32_t piece = std::min(width - col, n - x);
+      CopyRowMasked<S, D>(d + x * D, s + col * S, words, col, piece);
+      x += piece;
     }
-    i += run;
+    return;
+  }
+  const int32_t head = std::min(width - first, n);
+  CopyRun<S, D>(d, s + first * S, head);
+  if (head == n) return;
+  // From here on the row repeats whole source rows: one is copied, and the
+  // part filled is copied after itself until the span is full.
+  uint8_t* periodic = d + head * D;
+  const int32_t span = n - head;
+  int32_t done = std::min(width, span);
+  CopyRun<S, D>(periodic, s, done);
+  while (done < span) {
+    const int32_t more = std::min(done, span - done);
+    std::memcpy(periodic + done * D, periodic, static_cast<size_t>(more) * D);
+    done += more;
   }
 }
 
 int32_t Wrap(int64_t v, int32_t divisor) {
   const int64_t r = v % divisor;
   return static_cast<int32_t>(r < 0 ? r + divisor : r);
+}
+
+template <int S, int D>
+void FillRectangle(const PixelRows& source, const OpacityBits* opacity, int32_t column, int32_t row,
+                   const PixelRows& destination, int64_t x0, int64_t y0, int64_t w, int64_t h) {
+  const int32_t n = static_cast<int32_t>(w);
+  for (int64_t r = 0; r < h; ++r, row = row + 1 == source.height ? 0 : row + 1) {
+    uint8_t* d = PixelAt(destination, x0, y0 + r);
+    // A plain fill repeats whole rows too: from the source's height on,
+    // every row is a copy of one already filled.
+    if (!opacity && r >= source.height) {
+      std::memcpy(d, PixelAt(destination, x0, y0 + r - source.height), static_cast<size_t>(n) * D);
+      continue;
+    }
+    const uint32_t* words = opacity ? opacity->words + int64_t{row} * opacity->stride : nullptr;
+    FillRow<S, D>(d, PixelAt(source, 0, row), words, source.width, column, n);
+  }
 }
 
 }  // namespace
@@ -189,15 +331,29 @@ void CopyRows(const PixelRows& source, int32_t sx, int32_t sy, int32_t w, int32_
               const PixelRows& destination, int32_t dx, int32_t dy) {
   const Cut c = CutCopy(source, sx, sy, w, h, destination, dx, dy);
   if (c.empty) return;
-  const RunCopy copy = CopierFor(source.depth, destination.depth);
-  const int32_t n = static_cast<int32_t>(c.w);
-  // Within one bitmap rows moving down are done from the bottom, so that
-  // each is read before it is written; a row moving within itself is a
-  // memmove.
-  const bool upward = source.top == destination.top && c.sy < c.dy;
-  for (int64_t r = 0; r < c.h; ++r) {
-    const int64_t k = upward ? c.h - 1 - r : r;
-    copy(PixelAt(destination, c.dx, c.dy + k), PixelAt(source, c.sx, c.sy + k), n);
+  if (source.top == destination.top) {
+    // Within one bitmap rows moving down are done from the bottom, so that
+    // each is read before it is written; a row moving within itself is a
+    // memmove.
+    const size_t bytes = static_cast<size_t>(c.w) * BytesOf(source.depth);
+    const bool upward = c.sy < c.dy;
+    for (int64_t r = 0; r < c.h; ++r) {
+      const int64_t k = upward ? c.h - 1 - r : r;
+      std::memmove(PixelAt(destination, c.dx, c.dy + k), PixelAt(source, c.sx, c.sy + k), bytes);
+    }
+    return;
+  }
+  switch (source.depth * 100 + destination.depth) {
+    case 808:
+      return CopyRectangle<1, 1>(source, destination, c);
+    case 1616:
+      return CopyRectangle<2, 2>(source, destination, c);
+    case 2424:
+      return CopyRectangle<3, 3>(source, destination, c);
+    case 3232:
+      return CopyRectangle<4, 4>(source, destination, c);
+    case 3224:
+      return CopyRectangle<4, 3>(source, destination, c);
   }
 }
 
@@ -205,13 +361,17 @@ void CopyRowsMasked(const PixelRows& source, const OpacityBits& opacity, int32_t
                     int32_t w, int32_t h, const PixelRows& destination, int32_t dx, int32_t dy) {
   const Cut c = CutCopy(source, sx, sy, w, h, destination, dx, dy);
   if (c.empty) return;
-  const RunCopy copy = CopierFor(source.depth, destination.depth);
-  const RunAnd andWhite = AnderFor(destination.depth);
-  const int32_t sb = BytesOf(source.depth), db = BytesOf(destination.depth);
-  for (int64_t r = 0; r < c.h; ++r) {
-    CopyRunsMasked(PixelAt(destination, c.dx, c.dy + r), PixelAt(source, c.sx, c.sy + r),
-                   opacity.words + (c.sy + r) * opacity.stride, static_cast<int32_t>(c.sx),
-                   static_cast<int32_t>(c.w), sb, db, copy, andWhite);
+  switch (source.depth * 100 + destination.depth) {
+    case 808:
+      return CopyRectangleMasked<1, 1>(source, opacity, destination, c);
+    case 1616:
+      return CopyRectangleMasked<2, 2>(source, opacity, destination, c);
+    case 2424:
+      return CopyRectangleMasked<3, 3>(source, opacity, destination, c);
+    case 3232:
+      return CopyRectangleMasked<4, 4>(source, opacity, destination, c);
+    case 3224:
+      return CopyRectangleMasked<4, 3>(source, opacity, destination, c);
   }
 }
 
@@ -224,43 +384,18 @@ void FillRowsTiled(const PixelRows& source, const OpacityBits* opacity, int32_t 
   CutSide(x0, cw, unusedX, destination.width);
   CutSide(y0, ch, unusedY, destination.height);
   if (cw <= 0 || ch <= 0) return;
-  const int32_t W = source.width, H = source.height, n = static_cast<int32_t>(cw);
-  const int32_t firstColumn = Wrap(int64_t{column} + (x0 - dx), W);
-  int32_t sourceRow = Wrap(int64_t{row} + (y0 - dy), H);
-  const RunCopy copy = CopierFor(source.depth, destination.depth);
-  const RunAnd andWhite = AnderFor(destination.depth);
-  const int32_t sb = BytesOf(source.depth), db = BytesOf(destination.depth);
-  for (int64_t r = 0; r < ch; ++r, sourceRow = sourceRow + 1 == H ? 0 : sourceRow + 1) {
-    uint8_t* d = PixelAt(destination, x0, y0 + r);
-    const uint8_t* s = PixelAt(source, 0, sourceRow);
-    if (opacity) {
-      const uint32_t* words = opacity->words + int64_t{sourceRow} * opacity->stride;
-      for (int32_t x = 0, col = firstColumn; x < n; col = 0) {
-        const int32_t piece = std::min(W - col, n - x);
-        CopyRunsMasked(d + x * db, s + col * sb, words, col, piece, sb, db, copy, andWhite);
-        x += piece;
-      }
-      continue;
-    }
-    // A plain fill repeats whole rows: the rows from the source's height
-    // on are copies of rows already filled.
-    if (r >= H) {
-      std::memcpy(d, PixelAt(destination, x0, y0 + r - H), static_cast<size_t>(n) * db);
-      continue;
-    }
-    // The piece up to the source's right edge, one whole source row, and
-    // then the filled whole rows doubled until the span is full.
-    const int32_t first = std::min(W - firstColumn, n);
-    copy(d, s + firstColumn * sb, first);
-    if (first == n) continue;
-    uint8_t* periodic = d + first * db;
-    const int32_t span = n - first;
-    int32_t done = std::min(W, span);
-    copy(periodic, s, done);
-    while (done < span) {
-      const int32_t more = std::min(done, span - done);
-      std::memcpy(periodic + done * db, periodic, static_cast<size_t>(more) * db);
-      done += more;
-    }
+  const int32_t first = Wrap(int64_t{column} + (x0 - dx), source.width);
+  const int32_t top = Wrap(int64_t{row} + (y0 - dy), source.height);
+  switch (source.depth * 100 + destination.depth) {
+    case 808:
+      return FillRectangle<1, 1>(source, opacity, first, top, destination, x0, y0, cw, ch);
+    case 1616:
+      return FillRectangle<2, 2>(source, opacity, first, top, destination, x0, y0, cw, ch);
+    case 2424:
+      return FillRectangle<3, 3>(source, opacity, first, top, destination, x0, y0, cw, ch);
+    case 3232:
+      return FillRectangle<4, 4>(source, opacity, first, top, destination, x0, y0, cw, ch);
+    case 3224:
+      return FillRectangle<4, 3>(source, opacity, first, top, destination, x0, y0, cw, ch);
   }
 }
