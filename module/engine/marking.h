@@ -5,10 +5,25 @@
 #include <vector>
 
 #include "module/engine/records.h"
+#include "module/gdi/offscreen_bitmap.h"
 
 bool CurrentRectsOverlap(const SpriteData& a, const SpriteData& b);
 bool LastRectsOverlap(const SpriteData& a, const SpriteData& b);
-bool IsSpriteVisible(const SpriteSurfaceData& surface, const SpriteData& sprite);
+// Whether the sprite's current rectangle reaches the view; one whose right
+// edge lies on the view's left edge counts. False without a bitmap. Inline:
+// every composition asks it of every sprite.
+inline bool IsSpriteVisible(const SpriteSurfaceData& surface, const SpriteData& sprite) {
+  const DibBitmap* bitmap = sprite.Bitmap;
+  const DibBitmap* view = surface.ViewBitmap;
+  if (!bitmap || !view) return false;
+  // Script positions may sit anywhere in 32 bits; the differences wrap as
+  // the machine words do.
+  auto wrap = [](uint32_t v) { return static_cast<int32_t>(v); };
+  const int32_t vx = wrap(static_cast<uint32_t>(sprite.X) - static_cast<uint32_t>(surface.ScrollX));
+  const int32_t vy = wrap(static_cast<uint32_t>(sprite.Y) - static_cast<uint32_t>(surface.ScrollY));
+  return vx < view->Width && wrap(static_cast<uint32_t>(vx) + bitmap->Width) >= 0 &&
+         vy < view->Height && wrap(static_cast<uint32_t>(vy) + bitmap->Height) >= 0;
+}
 // Whether a drawing left pixels of the sprite to erase: a sprite never drawn
 // (or drawn with an empty picture) has an empty last-drawn rectangle.
 bool HasLastRect(const SpriteData& sprite);
@@ -21,4 +36,9 @@ void MarkForDrawAll(SpriteSurfaceData& surface, const std::vector<SpriteData*>& 
 void FlagDisturbed(SpriteSurfaceData& surface, const std::vector<SpriteData*>& erasing);
 void MarkDirty(SpriteSurfaceData& surface, int16_t x, int16_t y, int16_t w, int16_t h);
 void EraseSprite(SpriteSurfaceData& surface, SpriteData& sprite);
+// Marks the cells that EraseSprite of the sprite would, once the whole view
+// has been restored from the tile buffer in one copy instead.
+void MarkErased(SpriteSurfaceData& surface, const SpriteData& sprite);
+// The pixels of the view that EraseSprite of the sprite would restore.
+int64_t ErasedArea(const SpriteSurfaceData& surface, const SpriteData& sprite);
 void DrawSprite(SpriteSurfaceData& surface, SpriteData& sprite);

@@ -1,7 +1,8 @@
 // The pixel oracle of the dirty-rectangle engine. A script drives two
-// surfaces of the loaded module through seeded random steps (moves, picture
-// changes, new sprites, closes, attaches, moves between surfaces, scrolls,
-// tile repaints, resizes, backdrop changes); after every composed frame the
+// surfaces of the loaded module through seeded random steps (moves, moves of
+// every sprite, picture changes, new sprites, closes, attaches, moves between
+// surfaces, scrolls, tile repaints, resizes, backdrop changes); after every
+// composed frame the
 // control's area of the window must equal the frame rendered here from
 // scratch: the backdrop repeated in world coordinates, the script-painted
 // tiles, then every sprite with a picture in list order through its
@@ -275,7 +276,7 @@ class OracleTest : public ::testing::TestWithParam<int> {
   // One random operation; returns the surface it composed, if any.
   Surface* Operate(std::string& log) {
     HostObject sprite = AttachedSprite();
-    switch (Rand(0, 21)) {
+    switch (Rand(0, 23)) {
       case 0:
       case 1:
       case 2:
@@ -380,6 +381,28 @@ class OracleTest : public ::testing::TestWithParam<int> {
       case 20:
       case 21:
         return RunFrames(log);
+      case 22:
+      case 23: {
+        // Every sprite of a surface comes into view, most with one of the
+        // large pictures, and then every one moves a little, as in a busy
+        // game: the second composition may restore the whole view in one copy.
+        Surface& s = AnySurface();
+        for (HostObject sprite : s.sprites) {
+          const auto at = Around(s);
+          host::Set(sprite, "X", at.first);
+          host::Set(sprite, "Y", at.second);
+          if (Rand(0, 3)) host::Set(sprite, "Image", pictures[Rand(2, 3)].object);
+        }
+        host::Call(s.control, "Update");
+        EXPECT_TRUE(ShowsScene(s)) << log << " gather";
+        for (HostObject sprite : s.sprites) {
+          host::Set(sprite, "X", host::Get(sprite, "X").i + Rand(-9, 9));
+          host::Set(sprite, "Y", host::Get(sprite, "Y").i + Rand(-9, 9));
+        }
+        host::Call(s.control, "Update");
+        log += " gather, move all";
+        return &s;
+      }
     }
     return nullptr;
   }
