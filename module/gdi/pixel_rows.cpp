@@ -195,12 +195,14 @@ void CopyRowsMasked32To24Ssse3(uint8_t* d, intptr_t dStep, const uint8_t* s, int
 
 #pragma GCC pop_options
 
+bool gWideLoopsAllowed = true;
+
 bool HasSsse3() {
   static const bool has = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("ssse3") != 0;
   }();
-  return has;
+  return has && gWideLoopsAllowed;
 }
 #endif
 
@@ -398,4 +400,12 @@ void FillRowsTiled(const PixelRows& source, const OpacityBits* opacity, int32_t 
     case 3224:
       return FillRectangle<4, 3>(source, opacity, first, top, destination, x0, y0, cw, ch);
   }
+}
+
+void AllowWideLoops(bool allowed) {
+#if defined(__i386__) || defined(__x86_64__)
+  gWideLoopsAllowed = allowed;
+#else
+  (void)allowed;
+#endif
 }

@@ -48,3 +48,7 @@ void CopyRowsMasked(const PixelRows& source, const OpacityBits& opacity, int32_t
 // grows with the pixels filled, not with the number of source copies.
 void FillRowsTiled(const PixelRows& source, const OpacityBits* opacity, int32_t column, int32_t row,
                    int32_t w, int32_t h, const PixelRows& destination, int32_t dx, int32_t dy);
+
+// Whether the loops may use instructions beyond SSE2 where the processor has
+// them, as they do unless told otherwise; tests run them both ways.
+void AllowWideLoops(bool allowed);

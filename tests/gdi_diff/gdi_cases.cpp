@@ -360,14 +360,20 @@ void OwnCopies() {
         CopyRows(source.Rows(), m.sx, m.sy, m.w, m.h, own.Rows(), m.dx, m.dy);
         PrintOwn(OwnName("own-copy", pair, sourceUp, destUp, i), own, gdi);
 
-        Sprite sprite(23, 11, pair.from, 60 + i, sourceUp);
-        Bitmap gdiMasked(31, 13, pair.to, 80 + i, destUp),
-            ownMasked(31, 13, pair.to, 80 + i, destUp);
-        BitBlt(gdiMasked.dc, m.dx, m.dy, m.w, m.h, sprite.mask.dc, m.sx, m.sy, SRCAND);
-        BitBlt(gdiMasked.dc, m.dx, m.dy, m.w, m.h, sprite.pixels.dc, m.sx, m.sy, SRCPAINT);
-        CopyRowsMasked(sprite.pixels.Rows(), sprite.Opacity(), m.sx, m.sy, m.w, m.h,
-                       ownMasked.Rows(), m.dx, m.dy);
-        PrintOwn(OwnName("own-masked", pair, sourceUp, destUp, i), ownMasked, gdiMasked);
+        // The loops the processor allows, and those for SSE2 alone.
+        for (bool wide : {true, false}) {
+          Sprite sprite(23, 11, pair.from, 60 + i, sourceUp);
+          Bitmap gdiMasked(31, 13, pair.to, 80 + i, destUp);
+          Bitmap ownMasked(31, 13, pair.to, 80 + i, destUp);
+          BitBlt(gdiMasked.dc, m.dx, m.dy, m.w, m.h, sprite.mask.dc, m.sx, m.sy, SRCAND);
+          BitBlt(gdiMasked.dc, m.dx, m.dy, m.w, m.h, sprite.pixels.dc, m.sx, m.sy, SRCPAINT);
+          AllowWideLoops(wide);
+          CopyRowsMasked(sprite.pixels.Rows(), sprite.Opacity(), m.sx, m.sy, m.w, m.h,
+                         ownMasked.Rows(), m.dx, m.dy);
+          AllowWideLoops(true);
+          PrintOwn(OwnName(wide ? "own-masked" : "own-masked-sse2", pair, sourceUp, destUp, i),
+                   ownMasked, gdiMasked);
+        }
       }
     }
   }
