@@ -174,7 +174,8 @@ void MarkForDrawAll(SpriteSurfaceData& surface, const std::vector<SpriteData*>& 
 }
 
 void FlagDisturbed(SpriteSurfaceData& surface, const std::vector<SpriteData*>& erasing) {
-  if (erasing.empty()) return;
+  // With every sprite erasing there is none left to flag.
+  if (erasing.empty() || erasing.size() == surface.Sprites.Count) return;
   ClearCells();
   for (SpriteData* a : erasing) FileSprite(a, a->LastX, a->LastY, a->LastWidth, a->LastHeight);
   for (uint32_t i = 0; i < surface.Sprites.Count; ++i) {

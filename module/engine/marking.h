@@ -32,7 +32,8 @@ void MarkForDraw(SpriteSurfaceData& surface, SpriteData& sprite);
 // sprites holds sprites of the surface's list, in list order.
 void MarkForDrawAll(SpriteSurfaceData& surface, const std::vector<SpriteData*>& sprites);
 // Sets Changed on every sprite with WasVisible set and NeedsErase clear
-// whose last-drawn rectangle overlaps that of one of the erasing sprites.
+// whose last-drawn rectangle overlaps that of one of the erasing sprites,
+// which are the surface's sprites with NeedsErase set.
 void FlagDisturbed(SpriteSurfaceData& surface, const std::vector<SpriteData*>& erasing);
 void MarkDirty(SpriteSurfaceData& surface, int16_t x, int16_t y, int16_t w, int16_t h);
 void EraseSprite(SpriteSurfaceData& surface, SpriteData& sprite);

@@ -84,7 +84,6 @@ void BitmapFactory::CopyMasked(DibBitmap* source, int32_t sx, int32_t sy, int32_
   if (!source || !destination || !source->Pixels || !destination->Pixels) return;
   // HasMask without a Mask means the mask could not be made: copy plainly.
   if (CopiesInMemory(source->Depth, destination->Depth) && (!source->Mask || source->OpaqueBits)) {
-    GdiFlush();
     if (source->Mask) {
       CopyRowsMasked(source->Rows, {source->OpaqueBits, source->OpaqueStride}, sx, sy, w, h,
                      destination->Rows, dx, dy);
@@ -117,7 +116,6 @@ void BitmapFactory::FillTiled(DibBitmap* source, int16_t sx, int16_t sy, int16_t
   int16_t row = Wrap(sy, H);
   if (CopiesInMemory(source->Depth, destination->Depth) && (!source->Mask || source->OpaqueBits)) {
     if (right <= dx || bottom <= dy) return;
-    GdiFlush();
     const OpacityBits opacity = {source->OpaqueBits, source->OpaqueStride};
     FillRowsTiled(source->Rows, source->Mask ? &opacity : nullptr, col0, row, right - dx,
                   bottom - dy, destination->Rows, dx, dy);

@@ -81,6 +81,7 @@ DibBitmap::~DibBitmap() {
   if (Pixels) DeleteObject(Pixels);
   if (Mask) DeleteObject(Mask);
   delete[] OpaqueBits;
+  delete ScreenBand;
 }
 
 void DibBitmap::MakePixels() {
@@ -180,7 +181,6 @@ void DibBitmap::ScrollContents(int16_t dx, int16_t dy) {
   int16_t h = static_cast<int16_t>(dBottom - dTop);
   // A distance of the whole size or more moves nothing into the bitmap.
   if (w <= 0 || h <= 0) return;
-  GdiFlush();
   CopyRows(Rows, sLeft, sTop, w, h, Rows, dLeft, dTop);
 }
 

@@ -48,15 +48,20 @@ class DibBitmap : public OffscreenBitmap {
   HBITMAP Pixels = nullptr;
   uint8_t HasMask;
   HBITMAP Mask = nullptr;
-  // The rows of Pixels in memory, which the copies work on. Where a mask
-  // was made the transparent pixels hold black, and nothing writes such a
-  // bitmap afterwards.
+  // The rows of Pixels in memory, which the copies work on. Whatever GDI
+  // draws into a bitmap, and every copy of GDI's from it, is followed by
+  // GdiFlush, so that the copies find GDI's pixels in memory and GDI finds
+  // theirs. Where a mask was made the transparent pixels hold black, and
+  // nothing writes such a bitmap afterwards.
   PixelRows Rows = {};
   // Where a mask was made, its opacity as packed bits (module/gdi/opacity.h):
   // pixel (x, y) is bit (x & 31) of word y * OpaqueStride + (x >> 5), 1 when
   // opaque; null otherwise.
   uint32_t* OpaqueBits = nullptr;
   int32_t OpaqueStride = 0;
+  // A view's rows at 32 bits on their way to the screen, a band at a time
+  // (BitmapFactory::CopyToScreen); made on first use, owned.
+  DibBitmap* ScreenBand = nullptr;
 
  private:
   HDC Context = nullptr;

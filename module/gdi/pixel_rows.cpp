@@ -68,7 +68,7 @@ inline void CopyBytes(uint8_t* d, const uint8_t* s, size_t n) {
 // over black) converts them; source and destination do not overlap.
 template <int S, int D>
 inline void CopyRun(uint8_t* d, const uint8_t* s, int32_t n) {
-  static_assert(S == D, "equal depths; 32 to 24 bits below");
+  static_assert(S == D, "equal depths; the conversions below");
   CopyBytes(d, s, static_cast<size_t>(n) * D);
 }
 
@@ -87,6 +87,43 @@ inline void CopyRun<4, 3>(uint8_t* d, const uint8_t* s, int32_t n) {
     d[1] = s[1];
     d[2] = s[2];
   }
+}
+
+// To 32 bits, as the screen takes them: the colour in the three low bytes,
+// the top byte clear. Entries of the 8-bit colour cube have red, green and
+// blue 51 times their digits (216 to 255 are black); 5-bit channels repeat
+// their top bits below.
+uint32_t CubeColour(uint32_t entry) {
+  if (entry >= 216) return 0;
+  return 51 * (entry / 36) << 16 | 51 * (entry / 6 % 6) << 8 | 51 * (entry % 6);
+}
+
+template <>
+inline void CopyRun<1, 4>(uint8_t* d, const uint8_t* s, int32_t n) {
+  static const struct Table {
+    uint32_t colours[256];
+    Table() {
+      for (uint32_t i = 0; i < 256; ++i) colours[i] = CubeColour(i);
+    }
+  } table;
+  for (int32_t i = 0; i < n; ++i) Store32(d + 4 * i, table.colours[s[i]]);
+}
+
+template <>
+inline void CopyRun<2, 4>(uint8_t* d, const uint8_t* s, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) {
+    const uint32_t v = s[2 * i] | s[2 * i + 1] << 8;
+    const uint32_t r = v >> 10 & 31, g = v >> 5 & 31, b = v & 31;
+    Store32(d + 4 * i, (r << 3 | r >> 2) << 16 | (g << 3 | g >> 2) << 8 | (b << 3 | b >> 2));
+  }
+}
+
+template <>
+inline void CopyRun<3, 4>(uint8_t* d, const uint8_t* s, int32_t n) {
+  int32_t i = 0;
+  // Four bytes read for three while a fourth pixel follows.
+  for (; i + 1 < n; ++i) Store32(d + 4 * i, Load32(s + 3 * i) & 0xFFFFFF);
+  for (; i < n; ++i) Store32(d + 4 * i, s[3 * i] | s[3 * i + 1] << 8 | s[3 * i + 2] << 16);
 }
 
 // ANDs n destination pixels with white. At 8 bits white is entry 215 of the
@@ -156,8 +193,9 @@ void CopyRowMasked(uint8_t* d, const uint8_t* s, const uint32_t* words, int32_t 
 
 #if defined(__i386__) || defined(__x86_64__)
 // Sprites of 32 bits onto the 24-bit view, the draw that every frame of a
-// surface of depth 32 makes, with SSSE3 where the processor has it: one
-// shuffle packs four pixels.
+// surface of depth 32 makes, and the view's rows to 32 bits on their way to
+// the screen, with SSSE3 where the processor has it: one shuffle packs or
+// spreads four pixels.
 #pragma GCC push_options
 #pragma GCC target("ssse3")
 
@@ -191,6 +229,23 @@ void CopyRowsMasked32To24Ssse3(uint8_t* d, intptr_t dStep, const uint8_t* s, int
       CopyRun32To24Ssse3(d + 3 * at, s + 4 * at, run);
     });
   }
+}
+
+inline void CopyRun24To32Ssse3(uint8_t* d, const uint8_t* s, int32_t n) {
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  int32_t i = 0;
+  // A 16-byte load reads four bytes past its pixels' twelve: it is used
+  // while the row holds two pixels more.
+  for (; i + 6 <= n; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), _mm_shuffle_epi8(v, spread));
+  }
+  for (; i < n; ++i) Store32(d + 4 * i, s[3 * i] | s[3 * i + 1] << 8 | s[3 * i + 2] << 16);
+}
+
+void CopyRows24To32Ssse3(uint8_t* d, intptr_t dStep, const uint8_t* s, intptr_t sStep, int32_t n,
+                         int64_t rows) {
+  for (int64_t r = 0; r < rows; ++r, d += dStep, s += sStep) CopyRun24To32Ssse3(d, s, n);
 }
 
 #pragma GCC pop_options
@@ -245,6 +300,12 @@ void CopyRectangle(const PixelRows& source, const PixelRows& destination, const 
   uint8_t* d = PixelAt(destination, c.dx, c.dy);
   const uint8_t* s = PixelAt(source, c.sx, c.sy);
   const int32_t n = static_cast<int32_t>(c.w);
+#if defined(__i386__) || defined(__x86_64__)
+  if (S == 3 && D == 4 && HasSsse3()) {
+    CopyRows24To32Ssse3(d, destination.step, s, source.step, n, c.h);
+    return;
+  }
+#endif
   for (int64_t r = 0; r < c.h; ++r, d += destination.step, s += source.step) CopyRun<S, D>(d, s, n);
 }
 
@@ -356,6 +417,22 @@ void CopyRows(const PixelRows& source, int32_t sx, int32_t sy, int32_t w, int32_
       return CopyRectangle<4, 4>(source, destination, c);
     case 3224:
       return CopyRectangle<4, 3>(source, destination, c);
+  }
+}
+
+void CopyRowsTo32(const PixelRows& source, int32_t sx, int32_t sy, int32_t w, int32_t h,
+                  const PixelRows& destination) {
+  const Cut c = CutCopy(source, sx, sy, w, h, destination, 0, 0);
+  if (c.empty) return;
+  switch (source.depth) {
+    case 8:
+      return CopyRectangle<1, 4>(source, destination, c);
+    case 16:
+      return CopyRectangle<2, 4>(source, destination, c);
+    case 24:
+      return CopyRectangle<3, 4>(source, destination, c);
+    case 32:
+      return CopyRectangle<4, 4>(source, destination, c);
   }
 }
 

@@ -32,6 +32,11 @@ bool CopiesInMemory(int32_t sourceDepth, int32_t destinationDepth);
 void CopyRows(const PixelRows& source, int32_t sx, int32_t sy, int32_t w, int32_t h,
               const PixelRows& destination, int32_t dx, int32_t dy);
 
+// SRCCOPY of the w x h rectangle at (sx, sy) of source, of any depth, to
+// (0, 0) of the 32-bit destination, as a screen takes the pixels.
+void CopyRowsTo32(const PixelRows& source, int32_t sx, int32_t sy, int32_t w, int32_t h,
+                  const PixelRows& destination);
+
 // The masked copy's two raster operations in one pass: destination AND the
 // mask (white where transparent, black where opaque), then OR source. The
 // source's transparent pixels must hold black, as the making of a mask

@@ -379,6 +379,29 @@ void OwnCopies() {
   }
 }
 
+// Rows of every depth to 32 bits, as they go to the screen.
+void OwnTo32() {
+  for (int bpp : kDepths) {
+    for (int order = 0; order < 4; ++order) {
+      const bool sourceUp = order & 1, destUp = order & 2;
+      int i = 0;
+      for (const Move& m : kMoves) {
+        ++i;
+        for (bool wide : {true, false}) {
+          Bitmap source(23, 11, bpp, 180 + i, sourceUp);
+          Bitmap gdi(31, 13, 32, 200 + i, destUp), own(31, 13, 32, 200 + i, destUp);
+          BitBlt(gdi.dc, 0, 0, m.w, m.h, source.dc, m.sx, m.sy, SRCCOPY);
+          AllowWideLoops(wide);
+          CopyRowsTo32(source.Rows(), m.sx, m.sy, m.w, m.h, own.Rows());
+          AllowWideLoops(true);
+          PrintOwn(OwnName(wide ? "own-to32" : "own-to32-sse2", {bpp, 32}, sourceUp, destUp, i),
+                   own, gdi);
+        }
+      }
+    }
+  }
+}
+
 int WrapTo(int v, int divisor) {
   const int r = v % divisor;
   return r < 0 ? r + divisor : r;
@@ -470,6 +493,7 @@ int main() {
   Pixels();
   Fills();
   OwnCopies();
+  OwnTo32();
   OwnFills();
   OwnScrolls();
   return gOwnDiffers ? 1 : 0;
