@@ -452,6 +452,31 @@ TEST_F(Bitmaps, FillTiledCopiesNothingForEmptySizes) {
   }
 }
 
+// A backdrop of one pixel fills a whole tile buffer of a 640 x 480 surface
+// in the bitmaps' memory: every pixel arrives, and no device context is
+// made for the 491520 copies of the source.
+TEST_F(Bitmaps, OnePixelSourceFillsEveryPixelWithoutAContext) {
+  Picture p(1, 1);
+  host::SetPicturePixel(p.object, 0, 0, HostRgb(kRed));
+  Bitmap source(BitmapFactory::NewBitmapFromPicture(p.object, 24, false));
+  Bitmap dest = FilledBitmap(768, 640, 24, kBlue);
+#ifndef _WIN32
+  StandInClearDebugOutput();
+  StandInFailNth(FaultCreateCompatibleDC, 1);
+#endif
+  BitmapFactory::FillTiled(source.get(), 0, 0, 768, 640, dest.get(), 0, 0);
+#ifndef _WIN32
+  StandInFailNth(FaultCreateCompatibleDC, 0);
+  EXPECT_EQ(StandInDebugOutput(), "");
+#endif
+  Canvas canvas(dest->Pixels);
+  for (int i = 0; i < 4000; i++) {
+    const int x = i * 7919 % 768, y = i * 104729 % 640;
+    ASSERT_EQ(canvas.Get(x, y), kRed) << x << "," << y;
+  }
+  EXPECT_EQ(canvas.Get(767, 639), kRed);
+}
+
 TEST_F(Bitmaps, FillTiledWithMaskedSourceIsTransparent) {
   Picture p(8, 6);
   host::SetPicturePixel(p.object, 3, 4, HostRgb(kRed));
