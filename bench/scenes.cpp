@@ -4,12 +4,16 @@
 // frames run by Run with FrameSpeed 0, collisions counted in Collision.
 //
 //   kx_scenes [--check] [--scene NAME]... [--variant NAME]... [--blocks B]
-//             [--frames F] [--warmup W]
+//             [--frames F] [--warmup W] [--impl NAME]
 //
 // --check prints the reference lines of the peers (CRC-32 of the view as R,
 // G, B bytes; colliding pairs); otherwise every timed block prints
 //   RESULT impl=kxsprite scene=S2-100 variant=run block=0 n=500 us=12.3
-// with us the microseconds per frame (S4: per detection).
+// with us the microseconds per frame (S4: per detection), and on the native
+// target each scene then prints the GDI calls per frame of its timed blocks
+// as the stand-in counts them:
+//   GDI impl=kxsprite scene=S2-100 variant=run frames=2500 contexts=0 blits=212.5 pixel_reads=0
+// --impl names the program in these lines (default kxsprite).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +22,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "platform/stand_in.h"
 
 namespace {
 
@@ -31,14 +36,38 @@ constexpr int kScrollX = 3, kScrollY = 2;
 constexpr int kVelocities[6] = {-3, -2, -1, 1, 2, 3};
 constexpr uint32_t kColours[4] = {0xFF0000, 0x00C000, 0x0000FF, 0xFFC000};
 
+// The program's name in RESULT, INFO and GDI lines (--impl).
+std::string gImpl = "kxsprite";
+
 enum SceneKind { Still, Movers, Scrolling, Colliding };
 
 struct Record {
   int x, y, vx, vy;
 };
 
+// The members the frames use, found once by name as a compiled script
+// binds them.
+struct Members {
+  host::Property x, y, screenX, screenY, group;
+  host::Method newSprite, scroll, stop;
+};
+
+Members FindMembers() {
+  Members m;
+  m.x = host::FindProperty("Sprite", "X");
+  m.y = host::FindProperty("Sprite", "Y");
+  m.screenX = host::FindProperty("Sprite", "ScreenX");
+  m.screenY = host::FindProperty("Sprite", "ScreenY");
+  m.group = host::FindProperty("Sprite", "Group");
+  m.newSprite = host::FindMethod("SpriteSurface", "NewSprite");
+  m.scroll = host::FindMethod("SpriteSurface", "Scroll");
+  m.stop = host::FindMethod("SpriteSurface", "Stop");
+  return m;
+}
+
 struct Scene {
   SceneKind kind = Still;
+  Members members;
   HostObject window = nullptr, surface = nullptr;
   std::vector<HostObject> pictures;  // the tile, then one sprite picture per group
   std::vector<HostObject> sprites;
@@ -99,17 +128,17 @@ void Step(Scene& scene) {
     for (size_t i = 0; i < scene.records.size(); i++) {
       Record& r = scene.records[i];
       StepRecord(r);
-      Set(scene.sprites[i], "X", r.x);
-      Set(scene.sprites[i], "Y", r.y);
+      Set(scene.sprites[i], scene.members.x, r.x);
+      Set(scene.sprites[i], scene.members.y, r.y);
     }
   } else if (scene.kind == Scrolling) {
     // Sprites keep view coordinates while the world moves under them.
-    Call(scene.surface, "Scroll", {kScrollX, kScrollY});
+    Call(scene.surface, scene.members.scroll, {kScrollX, kScrollY});
     for (size_t i = 0; i < scene.records.size(); i++) {
       Record& r = scene.records[i];
       StepRecord(r);
-      Set(scene.sprites[i], "ScreenX", r.x);
-      Set(scene.sprites[i], "ScreenY", r.y);
+      Set(scene.sprites[i], scene.members.screenX, r.x);
+      Set(scene.sprites[i], scene.members.screenY, r.y);
     }
   }
 }
@@ -118,12 +147,13 @@ void NextFrame(Scene& scene) {
   scene.pairs = 0;
   if (scene.framesLeft <= 0) return;
   Step(scene);
-  if (--scene.framesLeft == 0) Call(scene.surface, "Stop");
+  if (--scene.framesLeft == 0) Call(scene.surface, scene.members.stop);
 }
 
 // Builds the scene and draws frame 0, the sprites at their first places.
 void SetUp(Scene& scene, SceneKind kind, int sprites) {
   scene.kind = kind;
+  scene.members = FindMembers();
   scene.window = host::NewWindow(kWidth, kHeight);
   scene.surface = host::AddControl(scene.window, "SpriteSurface", 0, 0, kWidth, kHeight);
   Set(scene.surface, "Depth", 32);
@@ -139,9 +169,10 @@ void SetUp(Scene& scene, SceneKind kind, int sprites) {
   scene.records = MakeRecords(sprites);
   for (int i = 0; i < sprites; i++) {
     const Record& r = scene.records[i];
-    HostObject s = Call(scene.surface, "NewSprite", {scene.pictures[1 + i % 4], r.x, r.y}).o;
+    HostObject s =
+        Call(scene.surface, scene.members.newSprite, {scene.pictures[1 + i % 4], r.x, r.y}).o;
     // Group 0 takes no part in collisions, so group g of the scenes is g + 1.
-    if (kind == Colliding) Set(s, "Group", 1 + i % 4);
+    if (kind == Colliding) Set(s, scene.members.group, 1 + i % 4);
     scene.sprites.push_back(s);
   }
   scene.framesLeft = 0;
@@ -249,13 +280,42 @@ void Check() {
     for (int k = 0; k < 100; k++)
       for (Record& r : scene.records) StepRecord(r);
     for (int i = 0; i < n; i++) {
-      Set(scene.sprites[i], "X", scene.records[i].x);
-      Set(scene.sprites[i], "Y", scene.records[i].y);
+      Set(scene.sprites[i], scene.members.x, scene.records[i].x);
+      Set(scene.sprites[i], scene.members.y, scene.records[i].y);
     }
     Call(scene.surface, "Update");
     std::printf("S4-%d pairs_f0=%ld pairs_f100=%ld\n", n, pairs0, scene.pairs);
     TearDown(scene);
   }
+}
+
+// GDI calls as the stand-in counts them; Windows counts none for us.
+struct GdiCalls {
+  bool counted = false;
+  long long contexts = 0, blits = 0, pixelReads = 0;
+};
+
+GdiCalls CountGdiCalls() {
+  GdiCalls calls;
+#ifndef _WIN32
+  StandInGdiCalls c = StandInGdiCallCounts();
+  calls = {true, c.contextsMade, c.blits, c.pixelReads};
+#endif
+  return calls;
+}
+
+void EmitGdiCalls(const std::string& scene, const char* variant, long frames,
+                  const GdiCalls& before) {
+  GdiCalls after = CountGdiCalls();
+  if (!after.counted || frames <= 0) return;
+  auto perFrame = [frames](long long a, long long b) {
+    return static_cast<double>(b - a) / frames;
+  };
+  std::printf("GDI impl=%s scene=%s variant=%s frames=%ld contexts=%g blits=%g pixel_reads=%g\n",
+              gImpl.c_str(), scene.c_str(), variant, frames,
+              perFrame(before.contexts, after.contexts), perFrame(before.blits, after.blits),
+              perFrame(before.pixelReads, after.pixelReads));
+  std::fflush(stdout);
 }
 
 double NowNs() {
@@ -266,8 +326,9 @@ double NowNs() {
 
 void Emit(const std::string& scene, const char* variant, int block, int n, double ns,
           const std::string& extra) {
-  std::printf("RESULT impl=kxsprite scene=%s variant=%s block=%d n=%d us=%.4f%s%s\n", scene.c_str(),
-              variant, block, n, ns / 1000.0 / n, extra.empty() ? "" : " ", extra.c_str());
+  std::printf("RESULT impl=%s scene=%s variant=%s block=%d n=%d us=%.4f%s%s\n", gImpl.c_str(),
+              scene.c_str(), variant, block, n, ns / 1000.0 / n, extra.empty() ? "" : " ",
+              extra.c_str());
   std::fflush(stdout);
 }
 
@@ -293,11 +354,13 @@ bool Bench(const std::string& name, const Filters& filters, int blocks, int fram
     else
       SetUp(scene, Movers, std::atoi(name.c_str() + 3));
     RunFrames(scene, warmup);
+    GdiCalls before = CountGdiCalls();
     for (int b = 0; b < blocks; b++) {
       double t = NowNs();
       RunFrames(scene, frames);
       Emit(name, variant, b, frames, NowNs() - t, "");
     }
+    EmitGdiCalls(name, variant, static_cast<long>(blocks) * frames, before);
   } else if (name.rfind("S4-", 0) == 0) {
     if (!filters.Wants("detect")) return true;
     int n = std::atoi(name.c_str() + 3);
@@ -306,11 +369,13 @@ bool Bench(const std::string& name, const Filters& filters, int blocks, int fram
     int reps = n <= 50 ? 2000 : n <= 200 ? 200 : 20;
     SetUp(scene, Colliding, n);
     long pairs = scene.pairs;
+    GdiCalls before = CountGdiCalls();
     for (int b = 0; b < blocks; b++) {
       double t = NowNs();
       RunFrames(scene, reps);
       Emit(name, "detect", b, reps, NowNs() - t, "pairs=" + std::to_string(pairs));
     }
+    EmitGdiCalls(name, "detect", static_cast<long>(blocks) * reps, before);
   } else {
     std::fprintf(stderr, "unknown scene %s\n", name.c_str());
     return false;
@@ -341,6 +406,8 @@ int main(int argc, char** argv) {
       frames = std::atoi(argv[++i]);
     else if (a == "--warmup" && hasValue)
       warmup = std::atoi(argv[++i]);
+    else if (a == "--impl" && hasValue)
+      gImpl = argv[++i];
     else {
       std::fprintf(stderr, "bad argument %s\n", argv[i]);
       return 2;
@@ -354,7 +421,7 @@ int main(int argc, char** argv) {
   if (check) {
     Check();
   } else {
-    std::printf("INFO impl=kxsprite view=%dx%d depth=32 frame_speed=0\n", kWidth, kHeight);
+    std::printf("INFO impl=%s view=%dx%d depth=32 frame_speed=0\n", gImpl.c_str(), kWidth, kHeight);
     if (scenes.empty())
       scenes = {"S1", "S2-10", "S2-100", "S2-1000", "S3", "S4-50", "S4-200", "S4-1000"};
     for (const std::string& name : scenes)

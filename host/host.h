@@ -115,6 +115,44 @@ Value Get(HostObject instance, const std::string& property);
 void Set(HostObject instance, const std::string& property, Value value);
 Value Call(HostObject instance, const std::string& method, std::vector<Value> args = {});
 
+// Handles: a property or method of a class found once by name, as a compiled
+// script binds its member accesses once. Using one checks the instance (alive,
+// of the handle's class, of this session) and then does what the row says,
+// with the checks and ledger errors of the by-name calls above, and no name
+// look-up: a direct row is a field access at its offset, an accessor or method
+// row a call. A name the class lacks, an unknown class or a declaration that
+// cannot be called gives a handle with a problem; each use of it records the
+// problem as a script error and has no effect, as a by-name call would. A
+// handle found before Reset, or used on an instance of another class, is a
+// script error too. Handles are plain records: copy them freely.
+struct Property {
+  std::string name;                   // as looked up
+  std::string problem;                // why it cannot be used; empty when it can
+  int classIndex = -1;                // its class, in Classes()
+  int session = 0;                    // the host session it was found in
+  PropertyEntry row = {};             // the registered row
+  Value::Kind type = Value::Integer;  // the row's type
+};
+struct Method {
+  std::string name;
+  std::string problem;
+  int classIndex = -1;
+  int session = 0;
+  MethodInfo row = {};
+  std::vector<Value::Kind> parameters;  // as declared
+  bool hasResult = false;
+  Value::Kind result = Value::Integer;
+};
+// By the class's name, or by the class of a live instance (a null, freed or
+// unknown instance is recorded at once and gives a handle with a problem).
+Property FindProperty(const std::string& className, const std::string& property);
+Property FindProperty(HostObject instance, const std::string& property);
+Method FindMethod(const std::string& className, const std::string& method);
+Method FindMethod(HostObject instance, const std::string& method);
+Value Get(HostObject instance, const Property& property);
+void Set(HostObject instance, const Property& property, Value value);
+Value Call(HostObject instance, const Method& method, std::vector<Value> args = {});
+
 // Objects. Every New* call gives the caller one reference. Instance data is
 // filled with 0xA5 bytes before the constructor or initialise callback runs,
 // and with 0xDD when the instance is freed (after its destructor, if any).

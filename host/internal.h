@@ -73,6 +73,7 @@ struct ClassCode {
 };
 
 const Profile& CurrentProfile();
+int CurrentSession();      // counts the Reset calls
 double ReportedVersion();  // what the plug-in is told, 0.0 when the function is withheld
 
 void Error(const std::string& text);
@@ -121,6 +122,17 @@ HostObject HostNewPicture(int32_t width, int32_t height, int32_t depth);
 void* HostLoadObjectMethod(HostObject object, const char* declaration);
 void HostSetPropValueInt(HostObject object, const char* name, int32_t value);
 void* HostGetEventInstance(HostObject control, uint32_t token);
+
+// The procedure of host windows: posted actions and close (which closes the
+// window's controls); everything else goes to DefWindowProcA.
+LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+#ifdef _WIN32
+// Gives a window a new handle, whose procedure passes what it does not handle
+// itself to WindowProcedure: the screen's visible window takes the place of
+// the message-only one, which is destroyed, its queued messages following.
+void MoveWindowHandle(Object* window, HWND hwnd);
+#endif
 
 // Case-insensitive equality, as the host language compares names.
 bool SameName(const std::string& a, const std::string& b);

@@ -270,6 +270,8 @@ void Retire(Object* o) {
   Bury(o);
 }
 
+}  // namespace
+
 LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   State& s = S();
   if (message == kActionMessage) {
@@ -288,6 +290,23 @@ LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
   }
   return DefWindowProcA(hwnd, message, wParam, lParam);
 }
+
+#ifdef _WIN32
+void MoveWindowHandle(Object* window, HWND hwnd) {
+  State& s = S();
+  HWND old = window->hwnd;
+  std::vector<MSG> queued;
+  MSG msg;
+  while (PeekMessageA(&msg, old, 0, 0, PM_REMOVE)) queued.push_back(msg);
+  for (const MSG& m : queued) PostMessageA(hwnd, m.message, m.wParam, m.lParam);
+  s.windows.erase(old);
+  DestroyWindow(old);
+  window->hwnd = hwnd;
+  s.windows[hwnd] = window;
+}
+#endif
+
+namespace {
 
 HWND NewMessageWindow() {
   static bool registered = false;
@@ -312,6 +331,7 @@ Object* FindWindowObject(HostObject handle, const char* who) {
 uint8_t* Object::Data() const { return block.get() + kHeaderSize; }
 
 const Profile& CurrentProfile() { return S().profile; }
+int CurrentSession() { return S().session; }
 
 double ReportedVersion() {
   const Profile& p = S().profile;

@@ -116,39 +116,112 @@ Signature Parse(const std::string& declaration) {
   return s;
 }
 
+// A type other than Picture, Sprite, Graphics or Boolean is read and written
+// as an Integer.
+Value::Kind KindOf(ValueType type) {
+  return type == TypeObject ? Value::Object : type == TypeBoolean ? Value::Boolean : Value::Integer;
+}
+
 // Calls fn(instance, args...) with each argument passed as an int32_t or a
 // HostObject as its parameter is declared; up to four arguments.
 template <typename R, typename... A>
-R Invoke(void* fn, HostObject self, const Signature& s, const std::vector<Value>& v, A... a) {
+R Invoke(void* fn, HostObject self, const std::vector<Value::Kind>& parameters,
+         const std::vector<Value>& v, A... a) {
   const size_t n = sizeof...(A);
-  if (n == s.parameters.size()) return reinterpret_cast<R (*)(HostObject, A...)>(fn)(self, a...);
+  if (n == parameters.size()) return reinterpret_cast<R (*)(HostObject, A...)>(fn)(self, a...);
   if constexpr (sizeof...(A) < 4) {
-    if (s.parameters[n] == TypeObject) return Invoke<R>(fn, self, s, v, a..., v[n].o);
-    return Invoke<R>(fn, self, s, v, a..., v[n].i);
+    if (parameters[n] == Value::Object) return Invoke<R>(fn, self, parameters, v, a..., v[n].o);
+    return Invoke<R>(fn, self, parameters, v, a..., v[n].i);
   }
   return R();
 }
 
-bool Fits(ValueType type, const Value& value) {
-  return type == TypeObject ? value.kind == Value::Object : value.kind != Value::Object;
+bool Fits(Value::Kind type, const Value& value) {
+  return type == Value::Object ? value.kind == Value::Object : value.kind != Value::Object;
 }
 
 Object* FindInstance(HostObject instance, const char* who) {
   return FindKind(instance, KindInstance, who);
 }
 
-const PropertyEntry* FindProperty(Object* o, const std::string& name, const char* who) {
-  const ClassInfo& c = ClassList()[o->classIndex];
+Property PropertyOf(int classIndex, const std::string& name) {
+  Property p;
+  p.name = name;
+  p.classIndex = classIndex;
+  p.session = CurrentSession();
+  const ClassInfo& c = ClassList()[classIndex];
   for (const PropertyEntry& row : c.properties) {
-    if (row.name && SameName(row.name, name)) return &row;
+    if (row.name && SameName(row.name, name)) {
+      p.row = row;
+      p.type = KindOf(TypeOf(row.type ? row.type : ""));
+      return p;
+    }
   }
-  Error(std::string(who) + ": " + c.name + " has no property " + name);
-  return nullptr;
+  p.problem = c.name + " has no property " + name;
+  return p;
+}
+
+Method MethodOf(int classIndex, const std::string& name) {
+  Method m;
+  m.name = name;
+  m.classIndex = classIndex;
+  m.session = CurrentSession();
+  const ClassInfo& c = ClassList()[classIndex];
+  const MethodInfo* row = nullptr;
+  for (const MethodInfo& info : c.methods) {
+    if (SameName(DeclaredName(info.declaration), name)) {
+      row = &info;
+      break;
+    }
+  }
+  if (!row || !row->function) {
+    m.problem = c.name + " has no method " + name;
+    return m;
+  }
+  m.row = *row;
+  Signature s = Parse(row->declaration);
+  if (!s.valid || s.parameters.size() > 4) {
+    m.problem = "cannot call \"" + row->declaration + "\"";
+    return m;
+  }
+  for (ValueType type : s.parameters) m.parameters.push_back(KindOf(type));
+  m.hasResult = s.result != TypeNone;
+  m.result = KindOf(s.result);
+  return m;
+}
+
+// A handle that names what it cannot find, unknown classes included.
+template <typename Handle>
+Handle Unusable(const std::string& name, const std::string& problem) {
+  Handle h;
+  h.name = name;
+  h.problem = problem;
+  h.session = CurrentSession();
+  return h;
+}
+
+// Records why a handle cannot be used on the instance, if it cannot.
+template <typename Handle>
+bool Usable(const Object* o, const Handle& h, const char* who) {
+  if (!h.problem.empty()) {
+    Error(std::string(who) + ": " + h.problem);
+    return false;
+  }
+  if (h.session != CurrentSession()) {
+    Error(std::string(who) + ": the handle of " + h.name + " was found before Reset");
+    return false;
+  }
+  if (o->classIndex != h.classIndex) {
+    Error(std::string(who) + ": " + h.name + " of " + ClassList()[h.classIndex].name + " used on " +
+          Describe(o));
+    return false;
+  }
+  return true;
 }
 
 // The field behind a direct row, or null when it lies outside the data.
-uint8_t* Field(Object* o, const PropertyEntry& row, ValueType type, const char* who) {
-  size_t size = type == TypeBoolean ? 1 : type == TypeObject ? sizeof(HostObject) : 4;
+uint8_t* Field(Object* o, const PropertyEntry& row, Value::Kind type, const char* who) {
+  size_t size = type == Value::Boolean ? 1 : type == Value::Object ? sizeof(HostObject) : 4;
   if (row.parameter < 0 || static_cast<size_t>(row.parameter) + size > o->dataSize) {
     Error(std::string(who) + ": field of " + row.name + " at " + std::to_string(row.parameter) +
           " lies outside the instance data");
@@ -170,22 +243,19 @@ EventKind EventKindOf(const std::string& declaration) {
 void ForgetHandlers(HostObject control) { AllHandlers().erase(control); }
 void ForgetAllHandlers() { AllHandlers().clear(); }
 
-Value Get(HostObject instance, const std::string& property) {
-  Object* o = FindInstance(instance, "Get");
-  if (!o) return Value();
-  const PropertyEntry* row = FindProperty(o, property, "Get");
-  if (!row) return Value();
-  ValueType type = TypeOf(row->type ? row->type : "");
-  if (row->getter == DIRECT_ACCESSOR) {
-    uint8_t* field = Field(o, *row, type, "Get");
+namespace {
+
+Value Read(Object* o, HostObject instance, const Property& p) {
+  const PropertyEntry& row = p.row;
+  if (row.getter == DIRECT_ACCESSOR) {
+    uint8_t* field = Field(o, row, p.type, "Get");
     if (!field) return Value();
-    if (type == TypeBoolean) {
+    if (p.type == Value::Boolean) {
       // A Boolean byte is 0 or 1; anything else is a field left unset.
-      if (*field > 1)
-        Error("Get: " + property + " holds the Boolean byte " + std::to_string(*field));
+      if (*field > 1) Error("Get: " + p.name + " holds the Boolean byte " + std::to_string(*field));
       return Value::Bool(*field != 0);
     }
-    if (type == TypeObject) {
+    if (p.type == Value::Object) {
       HostObject value;
       std::memcpy(&value, field, sizeof value);
       return Value(value);
@@ -194,34 +264,30 @@ Value Get(HostObject instance, const std::string& property) {
     std::memcpy(&value, field, sizeof value);
     return Value(value);
   }
-  if (!row->getter) {
-    Error("Get: " + property + " cannot be read");
+  if (!row.getter) {
+    Error("Get: " + p.name + " cannot be read");
     return Value();
   }
-  if (type == TypeObject) {
-    return Value(reinterpret_cast<PictureGetterFn>(row->getter)(instance, row->parameter));
+  if (p.type == Value::Object) {
+    return Value(reinterpret_cast<PictureGetterFn>(row.getter)(instance, row.parameter));
   }
-  int32_t value = reinterpret_cast<IntegerGetterFn>(row->getter)(instance, row->parameter);
-  return type == TypeBoolean ? Value::Bool((value & 0xFF) != 0) : Value(value);
+  int32_t value = reinterpret_cast<IntegerGetterFn>(row.getter)(instance, row.parameter);
+  return p.type == Value::Boolean ? Value::Bool((value & 0xFF) != 0) : Value(value);
 }
 
-void Set(HostObject instance, const std::string& property, Value value) {
-  Object* o = FindInstance(instance, "Set");
-  if (!o) return;
-  const PropertyEntry* row = FindProperty(o, property, "Set");
-  if (!row) return;
-  ValueType type = TypeOf(row->type ? row->type : "");
-  if (!Fits(type, value)) {
-    Error("Set: " + property + " is of type " + (row->type ? row->type : "?"));
+void Write(Object* o, HostObject instance, const Property& p, const Value& value) {
+  const PropertyEntry& row = p.row;
+  if (!Fits(p.type, value)) {
+    Error("Set: " + p.name + " is of type " + (row.type ? row.type : "?"));
     return;
   }
-  int32_t number = type == TypeBoolean ? (value.i != 0) : value.i;
-  if (row->setter == DIRECT_ACCESSOR) {
-    uint8_t* field = Field(o, *row, type, "Set");
+  int32_t number = p.type == Value::Boolean ? (value.i != 0) : value.i;
+  if (row.setter == DIRECT_ACCESSOR) {
+    uint8_t* field = Field(o, row, p.type, "Set");
     if (!field) return;
-    if (type == TypeBoolean) {
+    if (p.type == Value::Boolean) {
       *field = static_cast<uint8_t>(number);
-    } else if (type == TypeObject) {
+    } else if (p.type == Value::Object) {
       // The field holds the host's reference to its value.
       HostObject old;
       std::memcpy(&old, field, sizeof old);
@@ -233,59 +299,106 @@ void Set(HostObject instance, const std::string& property, Value value) {
     }
     return;
   }
-  if (!row->setter) {
-    Error("Set: " + property + " cannot be written");
+  if (!row.setter) {
+    Error("Set: " + p.name + " cannot be written");
     return;
   }
-  if (type == TypeObject) {
-    reinterpret_cast<PictureSetterFn>(row->setter)(instance, row->parameter, value.o);
+  if (p.type == Value::Object) {
+    reinterpret_cast<PictureSetterFn>(row.setter)(instance, row.parameter, value.o);
   } else {
-    reinterpret_cast<IntegerSetterFn>(row->setter)(instance, row->parameter, number);
+    reinterpret_cast<IntegerSetterFn>(row.setter)(instance, row.parameter, number);
   }
+}
+
+Value Perform(HostObject instance, const Method& m, const std::vector<Value>& args) {
+  if (args.size() != m.parameters.size()) {
+    Error("Call: " + m.name + " takes " + std::to_string(m.parameters.size()) + " arguments, not " +
+          std::to_string(args.size()));
+    return Value();
+  }
+  for (size_t i = 0; i < args.size(); i++) {
+    if (!Fits(m.parameters[i], args[i])) {
+      Error("Call: argument " + std::to_string(i + 1) + " of " + m.name + " has the wrong type");
+      return Value();
+    }
+  }
+  void* fn = m.row.function;
+  if (!m.hasResult) {
+    Invoke<void>(fn, instance, m.parameters, args);
+    return Value();
+  }
+  switch (m.result) {
+    case Value::Object:
+      return Value(Invoke<HostObject>(fn, instance, m.parameters, args));
+    case Value::Boolean:
+      return Value::Bool(Invoke<uint8_t>(fn, instance, m.parameters, args) != 0);
+    default:
+      return Value(Invoke<int32_t>(fn, instance, m.parameters, args));
+  }
+}
+
+}  // namespace
+
+Property FindProperty(const std::string& className, const std::string& property) {
+  int index = ClassIndex(className);
+  if (index < 0) return Unusable<Property>(property, "no class named " + className);
+  return PropertyOf(index, property);
+}
+
+Property FindProperty(HostObject instance, const std::string& property) {
+  Object* o = FindInstance(instance, "FindProperty");
+  if (!o) return Unusable<Property>(property, property + " was looked up on no instance");
+  return PropertyOf(o->classIndex, property);
+}
+
+Method FindMethod(const std::string& className, const std::string& method) {
+  int index = ClassIndex(className);
+  if (index < 0) return Unusable<Method>(method, "no class named " + className);
+  return MethodOf(index, method);
+}
+
+Method FindMethod(HostObject instance, const std::string& method) {
+  Object* o = FindInstance(instance, "FindMethod");
+  if (!o) return Unusable<Method>(method, method + " was looked up on no instance");
+  return MethodOf(o->classIndex, method);
+}
+
+Value Get(HostObject instance, const Property& property) {
+  Object* o = FindInstance(instance, "Get");
+  return o && Usable(o, property, "Get") ? Read(o, instance, property) : Value();
+}
+
+void Set(HostObject instance, const Property& property, Value value) {
+  Object* o = FindInstance(instance, "Set");
+  if (o && Usable(o, property, "Set")) Write(o, instance, property, value);
+}
+
+Value Call(HostObject instance, const Method& method, std::vector<Value> args) {
+  Object* o = FindInstance(instance, "Call");
+  return o && Usable(o, method, "Call") ? Perform(instance, method, args) : Value();
+}
+
+// By name: the handle found for this one use.
+
+Value Get(HostObject instance, const std::string& property) {
+  Object* o = FindInstance(instance, "Get");
+  if (!o) return Value();
+  Property p = PropertyOf(o->classIndex, property);
+  return Usable(o, p, "Get") ? Read(o, instance, p) : Value();
+}
+
+void Set(HostObject instance, const std::string& property, Value value) {
+  Object* o = FindInstance(instance, "Set");
+  if (!o) return;
+  Property p = PropertyOf(o->classIndex, property);
+  if (Usable(o, p, "Set")) Write(o, instance, p, value);
 }
 
 Value Call(HostObject instance, const std::string& method, std::vector<Value> args) {
   Object* o = FindInstance(instance, "Call");
   if (!o) return Value();
-  const ClassInfo& c = ClassList()[o->classIndex];
-  const MethodInfo* row = nullptr;
-  for (const MethodInfo& m : c.methods) {
-    if (SameName(DeclaredName(m.declaration), method)) {
-      row = &m;
-      break;
-    }
-  }
-  if (!row || !row->function) {
-    Error("Call: " + c.name + " has no method " + method);
-    return Value();
-  }
-  Signature s = Parse(row->declaration);
-  if (!s.valid || s.parameters.size() > 4) {
-    Error("Call: cannot call \"" + row->declaration + "\"");
-    return Value();
-  }
-  if (args.size() != s.parameters.size()) {
-    Error("Call: " + method + " takes " + std::to_string(s.parameters.size()) + " arguments, not " +
-          std::to_string(args.size()));
-    return Value();
-  }
-  for (size_t i = 0; i < args.size(); i++) {
-    if (!Fits(s.parameters[i], args[i])) {
-      Error("Call: argument " + std::to_string(i + 1) + " of " + method + " has the wrong type");
-      return Value();
-    }
-  }
-  switch (s.result) {
-    case TypeObject:
-      return Value(Invoke<HostObject>(row->function, instance, s, args));
-    case TypeBoolean:
-      return Value::Bool(Invoke<uint8_t>(row->function, instance, s, args) != 0);
-    case TypeInteger:
-      return Value(Invoke<int32_t>(row->function, instance, s, args));
-    default:
-      Invoke<void>(row->function, instance, s, args);
-      return Value();
-  }
+  Method m = MethodOf(o->classIndex, method);
+  return Usable(o, m, "Call") ? Perform(instance, m, args) : Value();
 }
 
 void OnNextFrame(HostObject control, std::function<void()> handler) {

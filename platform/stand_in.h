@@ -1,6 +1,7 @@
-// What tests control and observe in the software stand-in, which Windows
-// does not offer: the clock, the mouse buttons, the debugger output, live
-// object counts and fault injection. Only on the native target.
+// What tests and the host's screen control and observe in the software
+// stand-in, which Windows does not offer: the clock, the mouse buttons, the
+// input source, the debugger output, live object counts, call counts and
+// fault injection. Only on the native target.
 #pragma once
 
 #ifndef _WIN32
@@ -8,13 +9,18 @@
 
 #include "platform/win32_api.h"
 
-// Puts clock, key and mouse state, message queue, debugger output and faults
-// back to their starting state. Live objects are kept and stay counted.
+// Puts key and mouse state, message queue, debugger output and faults back
+// to their starting state, and the clock on the virtual clock at 0, standing
+// still. Live objects are kept and stay counted; the input source stays.
 STAND_IN_API void StandInReset();
 
-// GetTickCount returns the current value, then adds the step (0 by default).
+// GetTickCount follows real time (milliseconds of the monotonic clock) until
+// one of these is called: from then on the clock is virtual, and each read
+// returns the current value, then adds the step (0 by default).
 STAND_IN_API void StandInSetTickCount(DWORD ticks);
 STAND_IN_API void StandInSetTickStep(DWORD step);
+// Back to real time.
+STAND_IN_API void StandInUseRealClock();
 
 // The state GetAsyncKeyState reports for a virtual key (mouse buttons included).
 STAND_IN_API void StandInSetAsyncKey(int virtualKey, bool down);
@@ -23,6 +29,12 @@ STAND_IN_API void StandInSetAsyncKey(int virtualKey, bool down);
 // thread's queue gets WM_KEYDOWN or WM_KEYUP (for no window), and
 // GetKeyboardState sees the change once PeekMessageA has removed that message.
 STAND_IN_API void StandInKeyInput(int virtualKey, bool down);
+
+// Called by PeekMessageA before it looks at the queue, as a desktop moves
+// its devices' input into the thread's queue: a window shown on a real
+// screen hands on its keys, mouse buttons and close requests here, through
+// StandInKeyInput, StandInSetAsyncKey and PostMessageA. Null removes it.
+STAND_IN_API void StandInSetInputSource(void (*source)());
 
 // Everything written with OutputDebugStringA since the last clear.
 STAND_IN_API std::string StandInDebugOutput();
@@ -33,11 +45,21 @@ STAND_IN_API void StandInClearDebugOutput();
 STAND_IN_API int StandInLiveDCs();
 STAND_IN_API int StandInLiveGdiObjects();
 
+// GDI calls made since the process started, whether they succeeded or not:
+// what a frame costs on Windows, where each call costs far more than here.
+struct StandInGdiCalls {
+  long long contextsMade;  // CreateCompatibleDC
+  long long blits;         // BitBlt
+  long long pixelReads;    // GetPixel
+};
+STAND_IN_API StandInGdiCalls StandInGdiCallCounts();
+
 enum StandInFault {
   FaultCreateCompatibleDC,
   FaultCreateDIBSection,
   FaultCreateBitmap,
   FaultGetKeyboardState,
+  FaultGetDIBits,
 };
 // Makes the n-th call from now (1 = the next one) of that kind fail; 0 disarms.
 STAND_IN_API void StandInFailNth(StandInFault kind, int n);

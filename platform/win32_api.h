@@ -181,6 +181,8 @@ STAND_IN_API HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 STAND_IN_API BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy,
                          DWORD rop);
 STAND_IN_API COLORREF GetPixel(HDC dc, int x, int y);
+STAND_IN_API int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits,
+                           BITMAPINFO* info, UINT usage);
 STAND_IN_API COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour);
 STAND_IN_API COLORREF SetBkColor(HDC dc, COLORREF colour);
 STAND_IN_API COLORREF GetBkColor(HDC dc);

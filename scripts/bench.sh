@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Benchmarks the plug-in against the peer engines on the same scenes: builds
-# our scenes (native, optimised, no sanitizers) and the peers' (pygame and
-# SDL2 in C), checks that all three print the same reference frames, runs
-# every program RUNS times pinned to one CPU and writes the side-by-side
-# summary to $OUT/summary.md (default build/bench).
+# our scenes for both targets (native, optimised, no sanitizers; the win32
+# DLL, run under Wine) and the peers' (pygame and SDL2 in C), checks that all
+# of them print the same reference frames, runs every program RUNS times
+# pinned to one CPU and writes the side-by-side summary to $OUT/summary.md
+# (default build/bench): the peers' table of every program, then ours on both
+# targets scene by scene with the GDI calls per frame.
 #   PEERS  the peers' folder (default ../shared/bench/peers beside the repository)
-#   RUNS   runs per program (default 5); PIN the CPU (default 3)
+#   RUNS   runs per program (default 5); PIN the CPU (default 3); JOBS build jobs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -13,6 +15,7 @@ peers=${PEERS:-$root/../shared/bench/peers}
 out=${OUT:-$root/build/bench}
 runs=${RUNS:-5}
 pin=${PIN:-3}
+jobs=${JOBS:-$(nproc)}
 
 ./scripts/install-deps.sh
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
@@ -25,23 +28,40 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 cmake --preset native-release >/dev/null
-cmake --build --preset native-release --target kx_scenes -j "$(nproc)"
+cmake --build --preset native-release --target kx_scenes -j "$jobs"
+cmake --preset win32 >/dev/null
+cmake --build --preset win32 --target kx_scenes -j "$jobs"
 ours=$root/build/native-release/bin/kx_scenes
+ours_win32=$root/build/win32/bin/kx_scenes.exe
 mkdir -p "$out/peers"
 OUT="$out/peers" sh "$peers/build.sh"
 
+# Wine in the build's own prefix, with one server for the whole run, pinned
+# with the programs and stopped at the end; any other Wine session is left
+# alone.
+export WINEDEBUG=-all WINEPREFIX=$root/build/wine
+mkdir -p "$WINEPREFIX"
+taskset -c "$pin" wineserver -p 2>/dev/null || true
+wineboot -i >/dev/null 2>&1 || true
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+
 export SDL_VIDEODRIVER=dummy
 cd "$out"
-rm -f raw_*.txt
+rm -f raw_*.txt check_*.txt
 /usr/bin/python3 "$peers/scenes_pygame.py" --check > check_pygame.txt
 ./peers/scenes_sdl --check > check_sdl.txt
 "$ours" --check > check_kxsprite.txt
+# Windows programs end their lines with CR LF.
+wine "$ours_win32" --check | tr -d '\r' > check_kxsprite-wine.txt
 diff check_pygame.txt check_sdl.txt
-if diff check_sdl.txt check_kxsprite.txt > check_diff.txt; then
-  checks="all three print the same reference output"
-else
-  checks="the plug-in's reference output differs from the peers' (check_diff.txt)"
-fi
+checks=""
+for impl in kxsprite kxsprite-wine; do
+  if diff check_sdl.txt "check_$impl.txt" > "check_diff_$impl.txt"; then
+    checks+="$impl prints the peers' reference output. "
+  else
+    checks+="$impl's reference output differs from the peers' (check_diff_$impl.txt). "
+  fi
+done
 
 run() {  # name command...
   name=$1
@@ -52,11 +72,15 @@ run memfloor ./peers/memfloor
 run sdl2c ./peers/scenes_sdl
 run pygame /usr/bin/python3 "$peers/scenes_pygame.py"
 run kxsprite "$ours"
+run kxsprite-wine wine "$ours_win32" --impl kxsprite-wine
 
 {
-  /usr/bin/python3 "$peers/aggregate.py" raw_memfloor.txt raw_sdl2c.txt raw_pygame.txt raw_kxsprite.txt
+  /usr/bin/python3 "$peers/aggregate.py" raw_memfloor.txt raw_sdl2c.txt raw_pygame.txt \
+    raw_kxsprite.txt raw_kxsprite-wine.txt
   echo
-  echo "Check: $checks."
+  /usr/bin/python3 "$root/bench/targets.py" raw_kxsprite.txt raw_kxsprite-wine.txt
+  echo
+  echo "Check: ${checks% }"
 } > summary.md
 cat summary.md
 echo "summary: $out/summary.md"

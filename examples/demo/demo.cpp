@@ -158,15 +158,15 @@ void PaintTile(Game& game, HostObject g, int column, int row) {
 // Sprites.
 
 int AddActor(Game& game, ActorKind kind, int picture, int x, int y, int size) {
-  Value sprite = Call(game.surface, "NewSprite", {game.pictures[picture], x, y});
+  Value sprite = Call(game.surface, game.members.newSprite, {game.pictures[picture], x, y});
   Actor actor = {sprite.o, kind, x, y, 0, 0, size, picture, 0, 0, false};
   game.actors.push_back(actor);
   return static_cast<int>(game.actors.size()) - 1;
 }
 
-void PushPosition(const Actor& actor) {
-  Set(actor.sprite, "X", actor.x);
-  Set(actor.sprite, "Y", actor.y);
+void PushPosition(const Game& game, const Actor& actor) {
+  Set(actor.sprite, game.members.x, actor.x);
+  Set(actor.sprite, game.members.y, actor.y);
 }
 
 int FindActor(const Game& game, HostObject sprite) {
@@ -192,8 +192,8 @@ void MakeSprites(Game& game) {
     PlaceInArena(game, actor);
     actor.vx = RandomVelocity(game, 3);
     actor.vy = RandomVelocity(game, 3);
-    PushPosition(actor);
-    Set(actor.sprite, "Group", i % 2 ? kBallGroupB : kBallGroupA);
+    PushPosition(game, actor);
+    Set(actor.sprite, game.members.group, i % 2 ? kBallGroupB : kBallGroupA);
   }
   game.topPriority = kDrifters - 1;
   for (int i = 0; i < kMines; i++) {
@@ -202,57 +202,57 @@ void MakeSprites(Game& game) {
     PlaceInArena(game, actor);
     actor.vx = RandomVelocity(game, 1);
     actor.vy = RandomVelocity(game, 1);
-    PushPosition(actor);
-    Set(actor.sprite, "Group", kMineGroup);
-    Set(actor.sprite, "Priority", kMinePriority + i);
+    PushPosition(game, actor);
+    Set(actor.sprite, game.members.group, kMineGroup);
+    Set(actor.sprite, game.members.priority, kMinePriority + i);
   }
   // The player is made by the script itself and attached, not made by the
   // surface.
   HostObject ship = host::NewInstance("Sprite");
-  Set(ship, "Image", game.pictures[ShipPicture]);
+  Set(ship, game.members.image, game.pictures[ShipPicture]);
   Actor player = {ship, Player, 1012, 756, 0, 0, 24, ShipPicture, 0, 0, false};
-  PushPosition(player);
-  Set(ship, "Priority", kPlayerPriority);
-  Set(ship, "Group", kShipGroup);
+  PushPosition(game, player);
+  Set(ship, game.members.priority, kPlayerPriority);
+  Set(ship, game.members.group, kShipGroup);
   Call(game.surface, "Attach", {ship});
   game.actors.push_back(player);
   game.player = static_cast<int>(game.actors.size()) - 1;
 }
 
 void ShowHit(Game& game, Actor& actor) {
-  if (actor.hitTimer == 0) Set(actor.sprite, "Image", game.pictures[HitPicture]);
+  if (actor.hitTimer == 0) Set(actor.sprite, game.members.image, game.pictures[HitPicture]);
   actor.hitTimer = kHitFrames;
 }
 
-void Kill(Actor& actor) {
-  Call(actor.sprite, "Close");
+void Kill(const Game& game, Actor& actor) {
+  Call(actor.sprite, game.members.close);
   actor.dead = true;
 }
 
 // Gems stay at the top left of the view however it scrolls.
-void PlaceGem(const Actor& gem, int index) {
-  Set(gem.sprite, "ScreenX", 8 + 14 * index);
-  Set(gem.sprite, "ScreenY", 8);
+void PlaceGem(const Game& game, const Actor& gem, int index) {
+  Set(gem.sprite, game.members.screenX, 8 + 14 * index);
+  Set(gem.sprite, game.members.screenY, 8);
 }
 
 void Collect(Game& game, int drifter) {
   game.score++;
   Actor& actor = game.actors[drifter];
   PlaceInArena(game, actor);
-  PushPosition(actor);
+  PushPosition(game, actor);
   int gems = 0;
   for (const Actor& a : game.actors) gems += a.kind == Gem && !a.dead;
   if (gems >= kMaxGems) return;
   int g = AddActor(game, Gem, GemPicture, 0, 0, 12);
-  Set(game.actors[g].sprite, "Priority", kGemPriority + gems);
-  PlaceGem(game.actors[g], gems);
+  Set(game.actors[g].sprite, game.members.priority, kGemPriority + gems);
+  PlaceGem(game, game.actors[g], gems);
 }
 
 void KnockBack(Game& game) {
   Actor& player = game.actors[game.player];
   player.x = std::clamp(player.x - 16 * game.lastDx, 0, kWorldWidth - player.size);
   player.y = std::clamp(player.y - 16 * game.lastDy, 0, kWorldHeight - player.size);
-  PushPosition(player);
+  PushPosition(game, player);
 }
 
 void Collide(Game& game, HostObject s1, HostObject s2) {
@@ -270,19 +270,19 @@ void Collide(Game& game, HostObject s1, HostObject s2) {
     ShowHit(game, second);
   } else if (first.kind == Drifter && second.kind == Mine) {
     PlaceInArena(game, first);
-    PushPosition(first);
+    PushPosition(game, first);
   } else if (first.kind == Drifter && second.kind == Player) {
     Collect(game, a);
   } else if (first.kind == Drifter && second.kind == Bolt) {
     ShowHit(game, first);
-    Kill(second);
+    Kill(game, second);
   } else if (first.kind == Mine && second.kind == Mine) {
     first.vx = -first.vx, first.vy = -first.vy;
     second.vx = -second.vx, second.vy = -second.vy;
   } else if (first.kind == Mine && second.kind == Player) {
     KnockBack(game);
   } else if (first.kind == Mine && second.kind == Bolt) {
-    Kill(second);
+    Kill(game, second);
   }
 }
 
@@ -294,7 +294,9 @@ void Bounce(int& p, int& v, int low, int high) {
   if (p > high) p = 2 * high - p, v = -v;
 }
 
-bool KeyHeld(const Game& game, int key) { return Call(game.surface, "KeyTest", {key}).b(); }
+bool KeyHeld(const Game& game, int key) {
+  return Call(game.surface, game.members.keyTest, {key}).b();
+}
 
 void SetKeys(const std::vector<int>& keys) {
   BYTE state[256] = {};
@@ -325,7 +327,7 @@ void SteerPlayer(Game& game) {
   Actor& player = game.actors[game.player];
   player.x = std::clamp(player.x + kPlayerSpeed * dx, 0, kWorldWidth - player.size);
   player.y = std::clamp(player.y + kPlayerSpeed * dy, 0, kWorldHeight - player.size);
-  PushPosition(player);
+  PushPosition(game, player);
 }
 
 void MoveActors(Game& game) {
@@ -333,15 +335,15 @@ void MoveActors(Game& game) {
     if (actor.kind == Drifter || actor.kind == Mine) {
       Bounce(actor.x, actor.vx, kArenaLeft, kArenaRight - actor.size);
       Bounce(actor.y, actor.vy, kArenaTop, kArenaBottom - actor.size);
-      PushPosition(actor);
+      PushPosition(game, actor);
     } else if (actor.kind == Bolt && !actor.dead) {
       if (--actor.life == 0) {
-        Kill(actor);
+        Kill(game, actor);
         continue;
       }
       actor.x += actor.vx;
       actor.y += actor.vy;
-      PushPosition(actor);
+      PushPosition(game, actor);
     }
   }
 }
@@ -354,15 +356,15 @@ void FireBolt(Game& game) {
   bolt.vx = kBoltSpeed * game.lastDx;
   bolt.vy = kBoltSpeed * game.lastDy;
   bolt.life = kBoltLife;
-  Set(bolt.sprite, "Group", kShipGroup);
-  Set(bolt.sprite, "Priority", kBoltPriority);
+  Set(bolt.sprite, game.members.group, kShipGroup);
+  Set(bolt.sprite, game.members.priority, kBoltPriority);
 }
 
 // Every few frames one ball rises above all the others.
 void RaisePriority(Game& game) {
   if (game.frame % 5 != 0) return;
   const Actor& actor = game.actors[(game.frame / 5 * 37) % kDrifters];
-  Set(actor.sprite, "Priority", ++game.topPriority);
+  Set(actor.sprite, game.members.priority, ++game.topPriority);
 }
 
 void FollowPlayer(Game& game) {
@@ -374,7 +376,7 @@ void FollowPlayer(Game& game) {
   if (sy < kMarginY) dy = sy - kMarginY;
   if (sy + player.size > kViewHeight - kMarginY) dy = sy + player.size - (kViewHeight - kMarginY);
   if (dx == 0 && dy == 0) return;
-  Call(game.surface, "Scroll", {dx, dy});
+  Call(game.surface, game.members.scroll, {dx, dy});
   game.scrollX += dx;
   game.scrollY += dy;
 }
@@ -384,19 +386,19 @@ void MarkTrail(Game& game) {
   int column = (player.x + player.size / 2) / kTile, row = (player.y + player.size / 2) / kTile;
   if (!InWorld(column, row) || game.visited[row * kWorldColumns + column]) return;
   game.visited[row * kWorldColumns + column] = 1;
-  Call(game.surface, "PaintTile", {column, row});
+  Call(game.surface, game.members.paintTile, {column, row});
 }
 
 void PlaceGems(Game& game) {
   int index = 0;
   for (Actor& actor : game.actors)
-    if (actor.kind == Gem) PlaceGem(actor, index++);
+    if (actor.kind == Gem) PlaceGem(game, actor, index++);
 }
 
 void CoolDown(Game& game) {
   for (Actor& actor : game.actors)
     if (actor.hitTimer > 0 && --actor.hitTimer == 0)
-      Set(actor.sprite, "Image", game.pictures[actor.picture]);
+      Set(actor.sprite, game.members.image, game.pictures[actor.picture]);
 }
 
 void NextFrame(Game& game) {
@@ -411,10 +413,29 @@ void NextFrame(Game& game) {
   PlaceGems(game);
   CoolDown(game);
   game.frame++;
-  if (game.frame >= game.options.frames)
-    Call(game.surface, "Stop");
-  else
+  bool last = game.options.frames > 0 && game.frame >= game.options.frames;
+  if (last || KeyHeld(game, kKeyEscape))
+    Call(game.surface, game.members.stop);
+  else if (game.options.scripted)
     SetKeys(KeysAt(game.frame));
+}
+
+Members FindMembers() {
+  Members m;
+  m.x = host::FindProperty("Sprite", "X");
+  m.y = host::FindProperty("Sprite", "Y");
+  m.screenX = host::FindProperty("Sprite", "ScreenX");
+  m.screenY = host::FindProperty("Sprite", "ScreenY");
+  m.priority = host::FindProperty("Sprite", "Priority");
+  m.group = host::FindProperty("Sprite", "Group");
+  m.image = host::FindProperty("Sprite", "Image");
+  m.close = host::FindMethod("Sprite", "Close");
+  m.newSprite = host::FindMethod("SpriteSurface", "NewSprite");
+  m.keyTest = host::FindMethod("SpriteSurface", "KeyTest");
+  m.scroll = host::FindMethod("SpriteSurface", "Scroll");
+  m.paintTile = host::FindMethod("SpriteSurface", "PaintTile");
+  m.stop = host::FindMethod("SpriteSurface", "Stop");
+  return m;
 }
 
 }  // namespace
@@ -443,6 +464,7 @@ std::vector<int> KeysAt(int frame) {
 
 void StartGame(Game& game, const Options& options) {
   game.options = options;
+  game.members = FindMembers();
   game.visited.assign(kWorldColumns * kWorldRows, 0);
   game.window = host::NewWindow(kWindowWidth, kWindowHeight);
   game.surface =
@@ -467,9 +489,9 @@ void StartGame(Game& game, const Options& options) {
 }
 
 void RunGame(Game& game) {
-  SetKeys(KeysAt(game.frame));
+  if (game.options.scripted) SetKeys(KeysAt(game.frame));
   Call(game.surface, "Run");
-  SetKeys({});
+  if (game.options.scripted) SetKeys({});
 }
 
 void EndGame(Game& game) {

@@ -28,11 +28,14 @@ constexpr int kKeyRight = 124;
 constexpr int kKeyDown = 125;
 constexpr int kKeyUp = 126;
 constexpr int kKeySpace = 49;
+constexpr int kKeyEscape = 53;
 
 struct Options {
-  int frames = 300;
+  int frames = 300;  // 0: until Esc or the window's close
   int depth = 32;
   int frameSpeed = 2;  // sixtieths of a second per frame
+  // The keys of the scripted timeline (KeysAt) rather than the keyboard's.
+  bool scripted = true;
 };
 
 // Game::pictures, in this order.
@@ -64,8 +67,15 @@ struct Actor {
   bool dead;     // closed; dropped at the next frame
 };
 
+// The members the game uses every frame, found once by name when it starts.
+struct Members {
+  host::Property x, y, screenX, screenY, priority, group, image;
+  host::Method newSprite, close, keyTest, scroll, paintTile, stop;
+};
+
 struct Game {
   Options options;
+  Members members;
   HostObject window = nullptr;
   HostObject surface = nullptr;
   std::vector<HostObject> pictures;  // references owned by the game

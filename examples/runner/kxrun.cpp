@@ -1,6 +1,7 @@
-// kxrun: loads the plug-in file, runs the demo game headless and reports
-// what its frames cost; writes the last frame and the whole run as images,
-// and on request a raw dump of every frame for comparing targets.
+// kxrun: loads the plug-in file, runs the demo game headless (or in a window
+// on the screen, played from the keyboard) and reports what its frames cost;
+// writes the last frame and the whole run as images, and on request a raw
+// dump of every frame for comparing targets.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "examples/demo/demo.h"
 #include "examples/runner/image_files.h"
 #include "host/host.h"
+#include "host/screen.h"
 #ifndef _WIN32
 #include "platform/stand_in.h"
 #endif
@@ -28,6 +30,7 @@ struct RunOptions {
   demo::Options game;
   std::string outDir = "out";
   std::string frameDump;  // empty: none
+  bool window = false;    // on the screen, keys from the keyboard, paced by the real clock
 };
 
 struct Recorder {
@@ -85,11 +88,14 @@ void FrameDone(Recorder& recorder, HostObject window) {
 }
 
 bool ParseArguments(int argc, char** argv, RunOptions& options) {
+  bool framesGiven = false;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     bool hasValue = i + 1 < argc;
     if (a == "--frames" && hasValue)
-      options.game.frames = std::atoi(argv[++i]);
+      options.game.frames = std::atoi(argv[++i]), framesGiven = true;
+    else if (a == "--window")
+      options.window = true;
     else if (a == "--depth" && hasValue)
       options.game.depth = std::atoi(argv[++i]);
     else if (a == "--speed" && hasValue)
@@ -101,10 +107,15 @@ bool ParseArguments(int argc, char** argv, RunOptions& options) {
     else
       return false;
   }
+  if (options.window) {
+    options.game.scripted = false;
+    if (!framesGiven) options.game.frames = 0;  // until Esc or the window's close
+    return options.game.frames >= 0;
+  }
   return options.game.frames > 0;
 }
 
-void Summarise(const Recorder& recorder, const demo::Game& game) {
+void Summarise(const Recorder& recorder, const demo::Game& game, bool window) {
   double total = 0, worst = 0;
   for (double ms : recorder.frameMs) total += ms, worst = std::max(worst, ms);
   int cells = 0, worstCells = 0;
@@ -112,15 +123,14 @@ void Summarise(const Recorder& recorder, const demo::Game& game) {
   double n = static_cast<double>(recorder.frameMs.size());
   std::printf("frames: %zu, view %dx%d at depth %d, FrameSpeed %d\n", recorder.frameMs.size(),
               demo::kViewWidth, demo::kViewHeight, game.options.depth, game.options.frameSpeed);
+  // Only the headless native run has a virtual clock.
+  bool virtualClock = !window;
+#ifdef _WIN32
+  virtualClock = false;
+#endif
   // The runner's own frame capture is left out of the frame times.
   std::printf("frame time: mean %.3f ms, worst %.3f ms (NextFrame to NextFrame%s)\n", total / n,
-              worst,
-#ifdef _WIN32
-              ""
-#else
-              "; the stand-in's clock is virtual, so no pacing wait"
-#endif
-  );
+              worst, virtualClock ? "; the stand-in's clock is virtual, so no pacing wait" : "");
   std::printf("dirty cells copied per frame: mean %.2f, worst %d, of %d (changed %dx%d cells)\n",
               cells / n, worstCells, kCellColumns * kCellRows, kCell, kCell);
   std::printf("collisions raised: %d\n", game.collisions);
@@ -133,8 +143,8 @@ int main(int argc, char** argv) {
   RunOptions options;
   if (!ParseArguments(argc, argv, options)) {
     std::fprintf(stderr,
-                 "usage: kxrun [--frames N] [--depth D] [--speed FRAMESPEED] [--out DIR]\n"
-                 "             [--frame-dump FILE]\n");
+                 "usage: kxrun [--window] [--frames N] [--depth D] [--speed FRAMESPEED]\n"
+                 "             [--out DIR] [--frame-dump FILE]\n");
     return 2;
   }
   host::Reset();
@@ -143,9 +153,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 #ifndef _WIN32
-  // The stand-in's clock moves only when told; let it advance 1 ms per
-  // read so that the run loop's pacing comes round.
-  StandInSetTickStep(1);
+  // Headless, the stand-in's clock is virtual and advances 1 ms per read,
+  // so that the run loop's pacing comes round at once; in a window it
+  // follows real time, as on Windows.
+  if (!options.window) StandInSetTickStep(1);
 #endif
   std::error_code error;
   std::filesystem::create_directories(options.outDir, error);
@@ -162,7 +173,9 @@ int main(int argc, char** argv) {
 #ifndef _WIN32
   const std::string gifPath = options.outDir + "/run.gif";
   int delay = std::max(2, options.game.frameSpeed * 100 / 60);
-  if (!OpenGif(recorder.gif, gifPath, demo::kViewWidth, demo::kViewHeight, delay))
+  // A game played in a window may go on for hours: no GIF of it.
+  if (!options.window &&
+      !OpenGif(recorder.gif, gifPath, demo::kViewWidth, demo::kViewHeight, delay))
     recorder.writeFailed = true;
 #endif
 
@@ -172,18 +185,24 @@ int main(int argc, char** argv) {
     recorder.mark = Clock::now();
   };
   demo::StartGame(game, options.game);
+  std::string screenError;
+  if (options.window && !host::ShowOnScreen(game.window, "KXSpriteSurface600 demo", screenError)) {
+    std::fprintf(stderr, "kxrun: cannot open a window: %s\n", screenError.c_str());
+    return 1;
+  }
   CaptureView(game.window, recorder.previous);
   demo::RunGame(game);
   FrameDone(recorder, game.window);
 
-  Summarise(recorder, game);
+  Summarise(recorder, game, options.window);
 #ifdef _WIN32
   bool imagesOk = WritePpm(last + ".ppm", demo::kViewWidth, demo::kViewHeight, recorder.previous);
   std::printf("last frame: %s.ppm\n", last.c_str());
 #else
   bool imagesOk = WritePng(last + ".png", demo::kViewWidth, demo::kViewHeight, recorder.previous);
+  std::printf("last frame: %s.png\n", last.c_str());
+  if (recorder.gif.file) std::printf("whole run: %s\n", gifPath.c_str());
   if (recorder.gif.file && !CloseGif(recorder.gif)) recorder.writeFailed = true;
-  std::printf("last frame: %s.png\nwhole run: %s\n", last.c_str(), gifPath.c_str());
 #endif
   if (recorder.dump && std::fclose(recorder.dump) != 0) recorder.writeFailed = true;
 

@@ -2,25 +2,35 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "module/binding/host_functions.h"
 #include "module/gdi/offscreen_bitmap.h"
+#include "module/gdi/opacity.h"
 
 namespace {
+
+using Box = CollisionManager::Box;
+using Entry = CollisionManager::Entry;
+
+// Seen of an entry that no pair test has read yet.
+constexpr uint32_t kNeverRead = ~0u;
 
 SpriteData* SpriteIn(const PtrArray& array, uint32_t index) {
   return static_cast<SpriteData*>(array.Items[index]);
 }
 
-// A sprite's bounding box in the 16-bit arithmetic of the test.
-struct Box {
-  int16_t left, top, right, bottom;
-};
-
 Box BoxOf(const SpriteData& s) {
   int16_t x = static_cast<int16_t>(s.X), y = static_cast<int16_t>(s.Y);
   return {x, y, static_cast<int16_t>(x + static_cast<int16_t>(s.Bitmap->Width)),
           static_cast<int16_t>(y + static_cast<int16_t>(s.Bitmap->Height))};
+}
+
+void Read(Entry& entry, const SpriteData& s, uint32_t calls) {
+  entry.bitmap = s.Bitmap;
+  entry.group = s.Group;
+  entry.box = s.Bitmap ? BoxOf(s) : Box{0, 0, 0, 0};
+  entry.seen = calls;
 }
 
 // Boxes that only meet at an edge pass; the overlap test drops them. The
@@ -30,32 +40,104 @@ bool BoxesMeet(const Box& a, const Box& b) {
   return (a.right >= b.left) & (b.right >= a.left) & (a.bottom >= b.top) & (b.bottom >= a.top);
 }
 
-// The pixel test over the overlap of two boxes that meet, row by row from
-// the top and left to right, asking B only where A is opaque. Each mask is
-// read through one context for the whole pair; a bitmap that is both A and
-// B is read through the same one.
-bool OpaquePixelsMeet(const DibBitmap& bitmapA, const Box& boxA, const DibBitmap& bitmapB,
-                      const Box& boxB) {
-  const int16_t ax = boxA.left, ay = boxA.top, bx = boxB.left, by = boxB.top;
-  const int16_t left = std::max(ax, bx), right = std::min(boxA.right, boxB.right);
-  const int16_t top = std::max(ay, by), bottom = std::min(boxA.bottom, boxB.bottom);
-  const int16_t width = static_cast<int16_t>(right - left);
-  const int16_t height = static_cast<int16_t>(bottom - top);
-  if (height <= 0 || width <= 0) return false;
+// The overlap's columns (or rows) 0 ... n - 1 fall on the bitmap's columns
+// from + 0, from + 1, ... in 16 bits, where a value past 32767 wraps to a
+// negative one. Those inside the bitmap form one run [lo, hi); the others
+// read as opaque, as IsOpaqueAt reads a pixel outside the mask.
+void InsideRun(int16_t from, int32_t size, int32_t n, int32_t& lo, int32_t& hi) {
+  const int32_t limit = std::min<int32_t>(size, 32768);
+  lo = std::clamp<int32_t>(-from, 0, n);
+  hi = std::clamp<int32_t>(limit - from, lo, n);
+}
+
+// One bitmap's part in a packed test: where its rows come from and which
+// columns and rows of the overlap lie inside it.
+struct Side {
+  const uint32_t* bits;  // null: opaque everywhere (no mask)
+  int32_t stride;
+  int16_t x0, y0;
+  int32_t c0, c1, r0, r1;
+
+  Side(const DibBitmap& b, int16_t x, int16_t y, int32_t width, int32_t height)
+      : bits(b.OpaqueBits), stride(b.OpaqueStride), x0(x), y0(y) {
+    InsideRun(x, b.Width, width, c0, c1);
+    InsideRun(y, b.Height, height, r0, r1);
+  }
+  const uint32_t* Row(int32_t r) const {
+    return bits && r >= r0 && r < r1 ? bits + (y0 + r) * stride : nullptr;
+  }
+};
+
+// The word test: some pixel of the overlap opaque in both. The columns are
+// cut where either bitmap's inside run starts or ends, so that within a
+// piece each side is either read from its bits or opaque throughout.
+bool PackedPixelsMeet(const Side& a, const Side& b, int32_t width, int32_t height) {
+  if (a.c0 == 0 && a.c1 == width && a.r0 == 0 && a.r1 == height && b.c0 == 0 && b.c1 == width &&
+      b.r0 == 0 && b.r1 == height) {
+    // The overlap lies inside both, as always for sizes below 32768.
+    for (int32_t r = 0; r < height; ++r) {
+      if (OpaqueSpansMeet(a.Row(r), a.x0, b.Row(r), b.x0, width)) return true;
+    }
+    return false;
+  }
+  int32_t cuts[6] = {0, a.c0, a.c1, b.c0, b.c1, width};
+  std::sort(cuts, cuts + 6);
+  for (int32_t r = 0; r < height; ++r) {
+    const uint32_t* rowA = a.Row(r);
+    const uint32_t* rowB = b.Row(r);
+    for (int k = 0; k < 5; ++k) {
+      const int32_t from = cuts[k], to = cuts[k + 1];
+      if (from == to) continue;
+      const uint32_t* pieceA = rowA && from >= a.c0 && to <= a.c1 ? rowA : nullptr;
+      const uint32_t* pieceB = rowB && from >= b.c0 && to <= b.c1 ? rowB : nullptr;
+      if (OpaqueSpansMeet(pieceA, a.x0 + from, pieceB, b.x0 + from, to - from)) return true;
+    }
+  }
+  return false;
+}
+
+// The pixel test through the masks themselves, for a bitmap whose packed
+// bits could not be made: row by row from the top and left to right, asking
+// B only where A is opaque. Each mask is read through one context for the
+// whole pair; a bitmap that is both A and B is read through the same one.
+bool MaskPixelsMeet(const DibBitmap& bitmapA, int16_t xA, int16_t yA, const DibBitmap& bitmapB,
+                    int16_t xB, int16_t yB, int16_t width, int16_t height) {
   const bool shared = &bitmapA == &bitmapB;
   const MaskReader maskA(&bitmapA);
   const MaskReader ownB(shared ? nullptr : &bitmapB);
   const MaskReader& maskB = shared ? maskA : ownB;
   for (int16_t r = 0; r < height; ++r) {
-    const int16_t yA = static_cast<int16_t>(top - ay + r), yB = static_cast<int16_t>(top - by + r);
+    const int16_t rowA = static_cast<int16_t>(yA + r), rowB = static_cast<int16_t>(yB + r);
     for (int16_t c = 0; c < width; ++c) {
-      if (maskA.IsOpaqueAt(static_cast<int16_t>(left - ax + c), yA) &&
-          maskB.IsOpaqueAt(static_cast<int16_t>(left - bx + c), yB)) {
+      if (maskA.IsOpaqueAt(static_cast<int16_t>(xA + c), rowA) &&
+          maskB.IsOpaqueAt(static_cast<int16_t>(xB + c), rowB)) {
         return true;
       }
     }
   }
   return false;
+}
+
+bool HasPackedOpacity(const DibBitmap& b) { return !b.Mask || b.OpaqueBits; }
+
+// The pixel test over the overlap of two boxes that meet, in their 16-bit
+// arithmetic.
+bool OpaquePixelsMeet(const DibBitmap& bitmapA, const Box& boxA, const DibBitmap& bitmapB,
+                      const Box& boxB) {
+  const int16_t left = std::max(boxA.left, boxB.left), right = std::min(boxA.right, boxB.right);
+  const int16_t top = std::max(boxA.top, boxB.top), bottom = std::min(boxA.bottom, boxB.bottom);
+  const int16_t width = static_cast<int16_t>(right - left);
+  const int16_t height = static_cast<int16_t>(bottom - top);
+  if (height <= 0 || width <= 0) return false;
+  const int16_t xA = static_cast<int16_t>(left - boxA.left),
+                yA = static_cast<int16_t>(top - boxA.top);
+  const int16_t xB = static_cast<int16_t>(left - boxB.left),
+                yB = static_cast<int16_t>(top - boxB.top);
+  if (!HasPackedOpacity(bitmapA) || !HasPackedOpacity(bitmapB)) {
+    return MaskPixelsMeet(bitmapA, xA, yA, bitmapB, xB, yB, width, height);
+  }
+  return PackedPixelsMeet(Side(bitmapA, xA, yA, width, height),
+                          Side(bitmapB, xB, yB, width, height), width, height);
 }
 
 }  // namespace
@@ -67,6 +149,7 @@ CollisionManager::~CollisionManager() {
   for (Detection* d = Running; d; d = d->Outer) d->ManagerGone = true;
   FreeStorage(Members);
   FreeStorage(Snapshot);
+  delete[] Entries;
 }
 
 void CollisionManager::AddSprite(SpriteData* sprite) {
@@ -90,47 +173,70 @@ void CollisionManager::GroupChanged(SpriteData* sprite) {
   }
 }
 
-// Handlers run in the middle of the loops and may attach, detach, close and
-// regroup sprites, call Update (which detects again, nested in this one) or
-// close the surface, which destroys this manager. The sprites of the
+// Handlers run in the middle of the loops and may attach, detach, close,
+// move and regroup sprites, call Update (which detects again, nested in this
+// one) or close the surface, which destroys this manager. The sprites of the
 // detection live in its own snapshot, each with a reference taken here, so
 // the loops and the final release never depend on the manager surviving.
+//
+// The pair loop reads B from a compact entry per snapshot slot. Only
+// handlers change sprites, so an entry read since the last handler call is
+// what the sprite holds now; after a call every entry is read again when its
+// next pair comes, and A is read again at once.
 void CollisionManager::Detect(void* handler) {
   if (!handler) return;
   uint32_t n = Members.Count;
   if (n < 2) return;
   // The kept storage goes to this detection; a nested one finds none and
-  // makes its own. The snapshot never shrinks, so a steady scene reuses it.
+  // makes its own. It never shrinks, so a steady scene reuses it.
   PtrArray snapshot = Snapshot;
   Snapshot = PtrArray{0, nullptr, 0, 0};
+  Entry* entries = Entries;
+  uint32_t entryCapacity = EntryCapacity;
+  Entries = nullptr;
+  EntryCapacity = 0;
   if (snapshot.Count < n) {
     FreeStorage(snapshot);
-    if (!SetCapacity(snapshot, n)) return;
+    if (!SetCapacity(snapshot, n)) {
+      delete[] entries;
+      return;
+    }
     snapshot.Count = n;
   }
+  if (entryCapacity < n) {
+    delete[] entries;
+    entries = new (std::nothrow) Entry[n];
+    entryCapacity = entries ? n : 0;
+    if (!entries) {
+      FreeStorage(snapshot);
+      return;
+    }
+  }
   std::memcpy(snapshot.Items, Members.Items, n * sizeof(void*));
-  for (uint32_t i = 0; i < n; ++i) QORALockObject(SpriteIn(snapshot, i)->SpriteInstance);
+  for (uint32_t i = 0; i < n; ++i) {
+    QORALockObject(SpriteIn(snapshot, i)->SpriteInstance);
+    entries[i].seen = kNeverRead;
+  }
 
   CollisionHandler raise = reinterpret_cast<CollisionHandler>(handler);
   HostObject control = Owner->ControlInstance;
   Detection self{false, Running};
   Running = &self;
+  uint32_t calls = 0;  // handler calls so far
   for (uint32_t i = n; i-- > 0 && !self.ManagerGone;) {
     SpriteData* a = SpriteIn(snapshot, i);
-    int32_t groupA = a->Group;
+    const int32_t groupA = a->Group;
     if (groupA == 0 || !a->Bitmap) continue;
-    // Only handlers change sprites, so A's box is taken again after each.
     Box boxA = BoxOf(*a);
     for (uint32_t j = i; j-- > 0;) {
-      SpriteData* b = SpriteIn(snapshot, j);
-      if (groupA >= 0 && b->Group == groupA) continue;
-      if (!b->Bitmap) continue;
+      Entry& b = entries[j];
+      if (b.seen != calls) Read(b, *SpriteIn(snapshot, j), calls);
       // SpritesTouch without its second look at the boxes.
-      const Box boxB = BoxOf(*b);
-      if (!BoxesMeet(boxA, boxB) || !OpaquePixelsMeet(*a->Bitmap, boxA, *b->Bitmap, boxB)) {
-        continue;
-      }
-      raise(control, a->SpriteInstance, b->SpriteInstance);
+      const bool candidate =
+          (b.bitmap != nullptr) & ((groupA < 0) | (b.group != groupA)) & BoxesMeet(boxA, b.box);
+      if (!candidate || !OpaquePixelsMeet(*a->Bitmap, boxA, *b.bitmap, b.box)) continue;
+      raise(control, a->SpriteInstance, SpriteIn(snapshot, j)->SpriteInstance);
+      ++calls;
       if (self.ManagerGone || !a->Bitmap) break;
       boxA = BoxOf(*a);
     }
@@ -139,6 +245,7 @@ void CollisionManager::Detect(void* handler) {
   for (uint32_t i = 0; i < n; ++i) QORAUnlockObject(SpriteIn(snapshot, i)->SpriteInstance);
   if (self.ManagerGone) {
     FreeStorage(snapshot);
+    delete[] entries;
     return;
   }
   Running = self.Outer;
@@ -148,6 +255,13 @@ void CollisionManager::Detect(void* handler) {
   } else {
     FreeStorage(Snapshot);
     Snapshot = snapshot;
+  }
+  if (EntryCapacity > entryCapacity) {
+    delete[] entries;
+  } else {
+    delete[] Entries;
+    Entries = entries;
+    EntryCapacity = entryCapacity;
   }
 }
 

@@ -19,6 +19,22 @@ class CollisionManager {
   PtrArray Members;
   PtrArray Snapshot;
 
+  // A sprite's bounding box in the 16-bit arithmetic of the test.
+  struct Box {
+    int16_t left, top, right, bottom;
+  };
+  // One sprite of a detection as its pair tests last read it: read again
+  // when a handler has run since (Seen behind the detection's call count).
+  struct Entry {
+    Box box;
+    int32_t group;
+    uint32_t seen;
+    DibBitmap* bitmap;
+  };
+  // One entry per snapshot slot, kept between detections as Snapshot is.
+  Entry* Entries = nullptr;
+  uint32_t EntryCapacity = 0;
+
   // The detections now on the stack, innermost first. A handler may close
   // the surface and so destroy the manager; the destructor tells each of
   // them through its own stack record.

@@ -56,14 +56,8 @@ DibBitmap* BitmapFactory::NewBitmapFromPicture(HostObject picture, int16_t depth
       SelectObject(dc, old);
       DeleteDC(dc);
       GdiFlush();
-      if (withMask) {
-        MakeOpacity(*bitmap);
-        MakeMask(*bitmap);
-        if (!bitmap->Mask) {
-          delete[] bitmap->OpaqueBits;
-          bitmap->OpaqueBits = nullptr;
-        }
-      }
+      if (withMask) MakeMask(*bitmap);
+      MakeOpacity(*bitmap);
     } else {
       OutputDebugStringA("destDC is nil");
     }

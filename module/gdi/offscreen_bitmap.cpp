@@ -186,6 +186,11 @@ void DibBitmap::ScrollContents(int16_t dx, int16_t dy) {
 
 bool DibBitmap::IsOpaqueAt(int16_t x, int16_t y) {
   if (!Mask) return true;
+  if (OpaqueBits) {
+    // Outside the mask GetPixel gives CLR_INVALID, which is not white.
+    if (x < 0 || y < 0 || x >= Width || y >= Height) return true;
+    return OpaqueBits[y * OpaqueStride + (x >> 5)] >> (x & 31) & 1;
+  }
   HDC dc = CreateCompatibleDC(nullptr);
   if (!dc) {
     // An unread mask counts as opaque, as a bitmap without one does.

@@ -54,11 +54,12 @@ class DibBitmap : public OffscreenBitmap {
   // theirs. Where a mask was made the transparent pixels hold black, and
   // nothing writes such a bitmap afterwards.
   PixelRows Rows = {};
-  // Where a mask was made, its opacity as packed bits (module/gdi/opacity.h):
-  // pixel (x, y) is bit (x & 31) of word y * OpaqueStride + (x >> 5), 1 when
-  // opaque; null otherwise.
+  // The mask's opacity as packed bits (module/gdi/opacity.h): pixel (x, y) is
+  // bit x & 31 of word y * OpaqueStride + (x >> 5), least significant bit
+  // first, 1 where opaque (the mask black); padding bits are 0. Null without
+  // a mask, or when the bits could not be had.
   uint32_t* OpaqueBits = nullptr;
-  int32_t OpaqueStride = 0;
+  int32_t OpaqueStride = 0;  // 32-bit words per row
   // A view's rows at 32 bits on their way to the screen, a band at a time
   // (BitmapFactory::CopyToScreen); made on first use, owned.
   DibBitmap* ScreenBand = nullptr;

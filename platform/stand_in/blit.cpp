@@ -14,6 +14,7 @@
 #endif
 
 #include "platform/stand_in/gdi.h"
+#include "platform/stand_in/internal.h"
 
 namespace {
 
@@ -622,6 +623,7 @@ void FillPixels(StandInGdiObject* bitmap, int x, int y, int width, int height, u
 }
 
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop) {
+  GdiCalls().blits++;
   if (!IsLiveDC(dest)) return FALSE;
   const bool usesSource = rop != BLACKNESS && rop != WHITENESS;
   if (usesSource && !IsLiveDC(source)) return FALSE;

@@ -2,6 +2,7 @@
 // memory device contexts, with the selection rules of Windows.
 #include "platform/stand_in/gdi.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -23,6 +24,7 @@ struct Pool {
 
 Pool<StandInGdiObject> sObjects;
 Pool<StandInDC> sDCs;
+StandInGdiCalls sCalls;
 
 size_t BlockSize(int block) { return size_t{64} << block; }
 
@@ -260,6 +262,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
 }
 
 HDC CreateCompatibleDC(HDC dc) {
+  sCalls.contextsMade++;
   if (ShouldFail(FaultCreateCompatibleDC)) return nullptr;
   if (dc && !IsLiveDC(dc)) return nullptr;
   StandInDC* context = Take(sDCs);
@@ -312,6 +315,7 @@ BOOL DeleteObject(HGDIOBJ object) {
 BOOL GdiFlush() { return TRUE; }
 
 COLORREF GetPixel(HDC dc, int x, int y) {
+  sCalls.pixelReads++;
   if (!IsLiveDC(dc)) return CLR_INVALID;
   const StandInGdiObject* bitmap = dc->bitmap;
   if (!IsRealBitmap(bitmap) || x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height)
@@ -336,6 +340,68 @@ COLORREF GetPixel(HDC dc, int x, int y) {
       break;
   }
   return ColourOf(bitmap, pixel);
+}
+
+namespace {
+
+int BitsPerPixel(PixelFormat format) {
+  switch (format) {
+    case FormatMono:
+      return 1;
+    case FormatIndex8:
+      return 8;
+    case FormatRgb555:
+      return 16;
+    case FormatBgr24:
+      return 24;
+    default:
+      return 32;
+  }
+}
+
+}  // namespace
+
+// Only a bitmap's own format is served: the caller asks for its size, depth
+// and rows, top-down or bottom-up, as a DIB with 32-bit aligned rows.
+int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info,
+              UINT usage) {
+  if (ShouldFail(FaultGetDIBits)) return 0;
+  if (!IsLiveDC(dc) || !IsLiveObject(bitmap) || bitmap->kind != KindBitmap || !info ||
+      usage != DIB_RGB_COLORS)
+    return 0;
+  // Windows requires a bitmap that no context holds.
+  if (bitmap->dc) return 0;
+  BITMAPINFOHEADER& header = info->bmiHeader;
+  const int bpp = BitsPerPixel(bitmap->format);
+  const bool topDown = header.biHeight < 0;
+  const long height = topDown ? -static_cast<long>(header.biHeight) : header.biHeight;
+  if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biPlanes != 1 ||
+      header.biCompression != BI_RGB || header.biBitCount != bpp ||
+      header.biWidth != bitmap->width || height != bitmap->height)
+    return 0;
+  if (bpp <= 8) {
+    RGBQUAD* table = reinterpret_cast<RGBQUAD*>(reinterpret_cast<uint8_t*>(info) + header.biSize);
+    std::memcpy(table, bitmap->colours, (size_t{1} << bpp) * sizeof(RGBQUAD));
+  }
+  // Scan lines are numbered from the bottom row in either order; the buffer
+  // is a DIB of just the lines copied.
+  const long count = start >= static_cast<UINT>(height)
+                         ? 0
+                         : std::min(static_cast<long>(lines), height - static_cast<long>(start));
+  if (!bits) return static_cast<int>(count);
+  const long stride = StrideOf(bitmap->width, bpp, 32);
+  const long used = (static_cast<long>(bitmap->width) * bpp + 7) / 8;
+  const int spare = static_cast<int>(used * 8 - static_cast<long>(bitmap->width) * bpp);
+  for (long k = 0; k < count; ++k) {
+    const long scan = static_cast<long>(start) + (topDown ? count - 1 - k : k);
+    const uint8_t* from = RowOf(bitmap, bitmap->height - 1 - scan);
+    uint8_t* to = static_cast<uint8_t*>(bits) + k * stride;
+    std::memcpy(to, from, used);
+    // The bits past the last pixel carry nothing.
+    if (spare) to[used - 1] &= static_cast<uint8_t>(0xFF << spare);
+    std::memset(to + used, 0, stride - used);
+  }
+  return static_cast<int>(count);
 }
 
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
@@ -389,3 +455,6 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
 
 int StandInLiveDCs() { return sDCs.live; }
 int StandInLiveGdiObjects() { return sObjects.live; }
+
+StandInGdiCalls& GdiCalls() { return sCalls; }
+StandInGdiCalls StandInGdiCallCounts() { return sCalls; }

@@ -6,6 +6,9 @@
 // Counts the call down for an armed fault; true when this call must fail.
 bool ShouldFail(StandInFault kind);
 
+// The counts StandInGdiCallCounts reports.
+StandInGdiCalls& GdiCalls();
+
 // The clock as GetTickCount would read it, without its auto-step.
 DWORD CurrentTicks();
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "platform/stand_in/internal.h"
@@ -13,11 +14,22 @@ struct StandInModule {};
 
 namespace {
 
+// The clock follows real time, as on Windows, until a test sets it; from
+// then on it is virtual and moves only by its step.
+bool sVirtualClock = false;
 DWORD sTicks = 0;
 DWORD sTickStep = 0;
 std::string sDebugOutput;
-int sFailCountdown[FaultGetKeyboardState + 1] = {};
+int sFailCountdown[FaultGetDIBits + 1] = {};
 StandInModule sProcessModule;
+
+// Milliseconds of the monotonic clock, wrapping like the real 49.7-day counter.
+DWORD RealTicks() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<DWORD>(static_cast<uint64_t>(now.tv_sec) * 1000u +
+                            static_cast<uint64_t>(now.tv_nsec) / 1000000u);
+}
 
 }  // namespace
 
@@ -27,9 +39,10 @@ bool ShouldFail(StandInFault kind) {
   return --countdown == 0;
 }
 
-DWORD CurrentTicks() { return sTicks; }
+DWORD CurrentTicks() { return sVirtualClock ? sTicks : RealTicks(); }
 
 DWORD GetTickCount(void) {
+  if (!sVirtualClock) return RealTicks();
   DWORD now = sTicks;
   sTicks += sTickStep;  // wraps like the real 49.7-day counter
   return now;
@@ -55,6 +68,7 @@ HMODULE GetModuleHandleA(LPCSTR name) {
 }
 
 void StandInReset() {
+  sVirtualClock = true;
   sTicks = 0;
   sTickStep = 0;
   sDebugOutput.clear();
@@ -62,8 +76,17 @@ void StandInReset() {
   ResetUserState();
 }
 
-void StandInSetTickCount(DWORD ticks) { sTicks = ticks; }
-void StandInSetTickStep(DWORD step) { sTickStep = step; }
+void StandInSetTickCount(DWORD ticks) {
+  sVirtualClock = true;
+  sTicks = ticks;
+}
+
+void StandInSetTickStep(DWORD step) {
+  sVirtualClock = true;
+  sTickStep = step;
+}
+
+void StandInUseRealClock() { sVirtualClock = false; }
 
 std::string StandInDebugOutput() { return sDebugOutput; }
 void StandInClearDebugOutput() { sDebugOutput.clear(); }

@@ -34,6 +34,7 @@ std::vector<StandInWindow*> sWindows;
 std::deque<QueuedMessage> sQueue;
 BYTE sKeyboard[256];
 bool sAsyncDown[256];
+void (*sInputSource)() = nullptr;
 
 bool SameName(const std::string& a, LPCSTR b) {
   if (a.size() != std::strlen(b)) return false;
@@ -166,6 +167,7 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
   if (!msg) return FALSE;
+  if (sInputSource) sInputSource();
   if (window && window != reinterpret_cast<HWND>(-1) && !IsLiveWindow(window)) return FALSE;
   for (auto it = sQueue.begin(); it != sQueue.end(); ++it) {
     if (!Matches(it->msg, window, filterMin, filterMax)) continue;
@@ -219,6 +221,8 @@ BOOL SetKeyboardState(BYTE* keyState) {
 void StandInSetAsyncKey(int virtualKey, bool down) {
   if (virtualKey >= 0 && virtualKey <= 255) sAsyncDown[virtualKey] = down;
 }
+
+void StandInSetInputSource(void (*source)()) { sInputSource = source; }
 
 void StandInKeyInput(int virtualKey, bool down) {
   if (virtualKey < 0 || virtualKey > 255) return;

@@ -70,6 +70,17 @@ TEST_F(RunLoopTest, FramesStartOnePeriodApart) {
     for (size_t i = 1; i < ticks.size(); i++) EXPECT_EQ(ticks[i] - ticks[i - 1], c.period);
   }
 }
+
+TEST_F(RunLoopTest, WithTheRealClockARunLastsItsPeriods) {
+  StandInUseRealClock();
+  const DWORD before = GetTickCount();
+  const std::vector<DWORD> ticks = FrameTicks(surface, 6, 4);
+  const DWORD after = GetTickCount();
+  ASSERT_EQ(ticks.size(), 4u);
+  // A lower bound only: the loop read the clock at least three periods of
+  // 100 ms apart between its first frame and its last.
+  EXPECT_GE(after - before, 300u);
+}
 #else
 TEST_F(RunLoopTest, FramesStartOnePeriodApart) {
   const std::vector<DWORD> ticks = FrameTicks(surface, 6, 4);

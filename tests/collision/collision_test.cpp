@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -8,6 +10,7 @@
 
 #include "module/collision/collision_manager.h"
 #include "module/gdi/bitmap_factory.h"
+#include "module/gdi/opacity.h"
 #include "tests/engine/host_scene.h"
 #ifndef _WIN32
 #include "platform/stand_in.h"
@@ -272,15 +275,21 @@ TEST_F(Collisions, ASharedPictureTestsAgainstItself) {
 
 #ifndef _WIN32
 
-// Each mask is read through one context per pair; a context that cannot be
-// made is reported, and its mask reads as opaque everywhere, as IsOpaqueAt
-// reads it then.
+// A mask whose packed bits could not be made is read through one context
+// per pair; a context that cannot be made is reported, and its mask reads as
+// opaque everywhere, as IsOpaqueAt reads it then.
 TEST_F(Collisions, AMaskWithoutAContextReadsAsOpaque) {
   HostObject left = NewPicture(10, 10, 0xFFFFFF);
   host::FillPicture(left, 0, 0, 5, 10, 0xFF0000);  // opaque in columns 0..4
-  SpriteData& a = Member(1, 0, 0, Keep(BitmapFactory::NewBitmapFromPicture(left, 24, true)));
+  auto unpacked = [&] {
+    StandInFailNth(FaultGetDIBits, 1);
+    DibBitmap* bitmap = Keep(BitmapFactory::NewBitmapFromPicture(left, 24, true));
+    EXPECT_EQ(bitmap->OpaqueBits, nullptr);
+    return bitmap;
+  };
+  SpriteData& a = Member(1, 0, 0, unpacked());
   // B's opaque half lies over A's white one.
-  SpriteData& b = Member(2, 5, 0, Keep(BitmapFactory::NewBitmapFromPicture(left, 24, true)));
+  SpriteData& b = Member(2, 5, 0, unpacked());
   const int dcs = StandInLiveDCs();
   StandInClearDebugOutput();
   EXPECT_FALSE(manager->SpritesTouch(&a, &b));
@@ -294,6 +303,251 @@ TEST_F(Collisions, AMaskWithoutAContextReadsAsOpaque) {
     StandInClearDebugOutput();
     EXPECT_EQ(StandInLiveDCs(), dcs);
   }
+}
+
+#endif
+
+// SpritesTouch as the plain pixel-by-pixel loop, in 16-bit arithmetic.
+bool TouchPixelByPixel(const SpriteData& a, const SpriteData& b) {
+  if (!a.Bitmap || !b.Bitmap) return false;
+  const int16_t ax = static_cast<int16_t>(a.X), ay = static_cast<int16_t>(a.Y);
+  const int16_t bx = static_cast<int16_t>(b.X), by = static_cast<int16_t>(b.Y);
+  const int16_t ar = static_cast<int16_t>(ax + static_cast<int16_t>(a.Bitmap->Width));
+  const int16_t ab = static_cast<int16_t>(ay + static_cast<int16_t>(a.Bitmap->Height));
+  const int16_t br = static_cast<int16_t>(bx + static_cast<int16_t>(b.Bitmap->Width));
+  const int16_t bb = static_cast<int16_t>(by + static_cast<int16_t>(b.Bitmap->Height));
+  if (ar < bx || br < ax || ab < by || bb < ay) return false;
+  const int16_t left = std::max(ax, bx), right = std::min(ar, br);
+  const int16_t top = std::max(ay, by), bottom = std::min(ab, bb);
+  const int16_t w = static_cast<int16_t>(right - left), h = static_cast<int16_t>(bottom - top);
+  if (h <= 0 || w <= 0) return false;
+  for (int16_t r = 0; r < h; ++r) {
+    for (int16_t c = 0; c < w; ++c) {
+      if (a.Bitmap->IsOpaqueAt(static_cast<int16_t>(left - ax + c),
+                               static_cast<int16_t>(top - ay + r)) &&
+          b.Bitmap->IsOpaqueAt(static_cast<int16_t>(left - bx + c),
+                               static_cast<int16_t>(top - by + r))) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+uint32_t gSeed;
+int Random(int n) {
+  gSeed = gSeed * 1103515245u + 12345u;
+  return static_cast<int>((gSeed >> 8) % static_cast<uint32_t>(n));
+}
+
+struct Shapes : Collisions {
+  std::vector<DibBitmap*> shapes;
+  void SetUp() override {
+    Collisions::SetUp();
+    gSeed = 99;
+    // Odd widths, a word, more than one and two words, a circle; three
+    // wider or taller than 16 bits take, whose sizes read as negative there,
+    // so that parts of an overlap fall outside them; a box without a mask.
+    const int sizes[][2] = {{1, 1},  {5, 3},  {31, 7},    {32, 32},   {33, 5},
+                            {70, 9}, {64, 4}, {32790, 2}, {32768, 3}, {2, 32790}};
+    for (const auto& size : sizes) {
+      const int w = size[0], h = size[1];
+      if (w > 32767 || h > 32767) {
+        // The host cannot draw a picture this large (its rectangles are 16
+        // bits), so the mask is made here: white, transparent throughout,
+        // so that what touches lies outside the bitmap.
+        std::vector<uint8_t> white(static_cast<size_t>((w + 15) / 16 * 2) * h, 0xFF);
+        DibBitmap* huge = Keep(new DibBitmap(w, h, 24, true));
+        huge->Mask = CreateBitmap(w, h, 1, 1, white.data());
+        MakeOpacity(*huge);
+        shapes.push_back(huge);
+        ASSERT_NE(huge->OpaqueBits, nullptr);
+        continue;
+      }
+      HostObject picture = NewPicture(w, h, 0xFFFFFF);
+      if (w == 32 && h == 32) {
+        for (int y = 0; y < h; y++)
+          for (int x = 0; x < w; x++)
+            if ((2 * x - 31) * (2 * x - 31) + (2 * y - 31) * (2 * y - 31) <= 1024)
+              host::SetPicturePixel(picture, x, y, 0x00C000);
+      } else {
+        // Sparse, so that overlapping boxes often touch nothing.
+        for (int k = 0; k < w * h / 6 + 1; k++)
+          host::SetPicturePixel(picture, Random(w), Random(h), 0xFF0000);
+      }
+      shapes.push_back(Keep(BitmapFactory::NewBitmapFromPicture(picture, 24, true)));
+      ASSERT_NE(shapes.back()->OpaqueBits, nullptr);
+    }
+    shapes.push_back(box);
+  }
+  // A position near one of the places where 16 bits run out or wrap.
+  int Near(int centre, int spread) { return centre + Random(2 * spread + 1) - spread; }
+};
+
+TEST_F(Shapes, WordTestGivesThePixelTestsAnswer) {
+  SpriteData& a = Member(1);
+  SpriteData& b = Member(2);
+  const int centres[] = {0, 32767, -32768, 65536 + 40, -65536 - 40};
+  int touching = 0, apart = 0, boxesOnly = 0, hugeTouching = 0;
+  for (int k = 0; k < 20000; k++) {
+    a.Bitmap = shapes[Random(static_cast<int>(shapes.size()))];
+    b.Bitmap = shapes[Random(static_cast<int>(shapes.size()))];
+    const int centre = centres[Random(5)];
+    a.X = Near(centre, 40), a.Y = Near(centre, 40);
+    if (k % 4 == 0) {
+      // The huge ones anywhere in 16 bits, against each other too.
+      if (k % 8 == 0) a.Bitmap = shapes[7 + Random(3)];
+      b.Bitmap = shapes[Random(2) ? 7 + Random(3) : 10];
+      a.X = Near(0, 40000), a.Y = Near(0, 40000);
+      b.X = a.X + (Random(2) ? Near(0, 40000) : Near(0, 3));
+      b.Y = a.Y + (Random(2) ? Near(0, 40000) : Near(0, 3));
+      if (k % 16 == 4) {
+        // Across column or row 32767 of a huge one, where 16 bits wrap.
+        a.Bitmap = shapes[7 + Random(3)];
+        b.Bitmap = box;
+        const bool tall = a.Bitmap->Height > 32767;
+        (tall ? b.Y : b.X) = (tall ? a.Y : a.X) + Near(32760, 12);
+        (tall ? b.X : b.Y) = (tall ? a.X : a.Y) + Near(-4, 4);
+      }
+      const bool expected = TouchPixelByPixel(a, b);
+      ASSERT_EQ(manager->SpritesTouch(&a, &b), expected) << k;
+      ASSERT_EQ(manager->SpritesTouch(&b, &a), TouchPixelByPixel(b, a)) << k;
+      hugeTouching += expected;
+      continue;
+    }
+    // Mostly within reach of A, now and then exactly at its right or bottom edge.
+    const int reachX = std::min(a.Bitmap->Width, 100) + std::min(b.Bitmap->Width, 100) + 4;
+    const int reachY = a.Bitmap->Height + b.Bitmap->Height + 4;
+    b.X = Random(8) ? a.X + Random(reachX) - std::min(b.Bitmap->Width, 100) - 2
+                    : a.X + a.Bitmap->Width;
+    b.Y = Random(8) ? a.Y + Random(reachY) - b.Bitmap->Height - 2 : a.Y + a.Bitmap->Height;
+    const bool expected = TouchPixelByPixel(a, b);
+    ASSERT_EQ(manager->SpritesTouch(&a, &b), expected)
+        << k << ": " << a.Bitmap->Width << "x" << a.Bitmap->Height << " at " << a.X << "," << a.Y
+        << ", " << b.Bitmap->Width << "x" << b.Bitmap->Height << " at " << b.X << "," << b.Y;
+    ASSERT_EQ(manager->SpritesTouch(&b, &a), TouchPixelByPixel(b, a)) << k;
+    touching += expected;
+    apart += !expected;
+    const int16_t ax = static_cast<int16_t>(a.X), bx = static_cast<int16_t>(b.X);
+    const int16_t ay = static_cast<int16_t>(a.Y), by = static_cast<int16_t>(b.Y);
+    boxesOnly += !expected && std::abs(ax - bx) < 20 && std::abs(ay - by) < 20;
+  }
+  // Enough of each kind to mean something.
+  EXPECT_GT(touching, 1500);
+  EXPECT_GT(apart, 5000);
+  EXPECT_GT(boxesOnly, 1000);
+  EXPECT_GT(hugeTouching, 100);
+}
+
+// What the detection does, written as plainly as possible: every pair in
+// order, each read when its turn comes.
+std::vector<Event> DetectPlainly(const CollisionManager& manager,
+                                 const std::function<void()>& handle) {
+  std::vector<SpriteData*> snapshot;
+  for (uint32_t k = 0; k < manager.Members.Count; k++)
+    snapshot.push_back(static_cast<SpriteData*>(manager.Members.Items[k]));
+  std::vector<Event> events;
+  for (size_t i = snapshot.size(); i-- > 0;) {
+    SpriteData* a = snapshot[i];
+    const int32_t groupA = a->Group;
+    if (groupA == 0 || !a->Bitmap) continue;
+    for (size_t j = i; j-- > 0;) {
+      SpriteData* b = snapshot[j];
+      if (!b->Bitmap || (groupA >= 0 && b->Group == groupA)) continue;
+      if (!TouchPixelByPixel(*a, *b)) continue;
+      events.push_back({a->SpriteInstance, b->SpriteInstance});
+      handle();
+      if (!a->Bitmap) break;
+    }
+  }
+  return events;
+}
+
+// Handlers that move sprites (next to the sprites being tested, or away),
+// give them other pictures or other groups, while the detection runs.
+TEST_F(Shapes, HandlersMovingSpritesMidDetectionSeeThemWhereTheyAreNow) {
+  struct State {
+    int32_t x, y, group;
+    DibBitmap* bitmap;
+  };
+  size_t total = 0;
+  for (int round = 0; round < 40; round++) {
+    SCOPED_TRACE(round);
+    gSeed = 1000 + round;
+    const int n = 30 + Random(30);
+    std::vector<SpriteData*> scene;
+    for (int k = 0; k < n; k++) {
+      DibBitmap* shape = k % 5 ? shapes[Random(7)] : box;
+      scene.push_back(&Member(Random(4) + 1 - 2 * (k % 7 == 0), Random(100), Random(80), shape));
+    }
+    std::vector<State> start;
+    for (SpriteData* s : scene) start.push_back({s->X, s->Y, s->Group, s->Bitmap});
+    // The same deterministic changes, one per event, in both runs.
+    auto change = [&] {
+      SpriteData& s = *scene[Random(n)];
+      const SpriteData& other = *scene[Random(n)];
+      switch (Random(4)) {
+        case 0:
+          s.X = other.X + Random(21) - 10, s.Y = other.Y + Random(21) - 10;
+          break;
+        case 1:
+          s.X = 1000 + Random(100), s.Y = Random(150);
+          break;
+        case 2:
+          s.Bitmap = shapes[Random(static_cast<int>(shapes.size()))];
+          break;
+        default:
+          s.Group = Random(4) + 1;
+          manager->GroupChanged(&s);
+          break;
+      }
+    };
+    const uint32_t seed = gSeed;
+    gAction = nullptr;
+    gEvents.clear();
+    std::function<void()> again;
+    again = [&] {
+      change();
+      gAction = again;
+    };
+    gAction = again;
+    Detect();
+    gAction = nullptr;
+    const std::vector<Event> detected = gEvents;
+    for (int k = 0; k < n; k++) {
+      scene[k]->X = start[k].x, scene[k]->Y = start[k].y, scene[k]->Bitmap = start[k].bitmap;
+      scene[k]->Group = start[k].group;
+    }
+    gSeed = seed;
+    const std::vector<Event> expected = DetectPlainly(*manager, change);
+    EXPECT_EQ(detected, expected);
+    total += expected.size();
+    for (int k = 0; k < n; k++) {
+      scene[k]->X = start[k].x, scene[k]->Y = start[k].y, scene[k]->Bitmap = start[k].bitmap;
+      scene[k]->Group = start[k].group;
+    }
+    for (SpriteData* s : scene) DetachSprite(*surface, *s);
+  }
+  EXPECT_GT(total, 500u);
+}
+
+#ifndef _WIN32
+
+TEST_F(Shapes, DetectionMakesNoContextAndReusesItsStorage) {
+  for (int k = 0; k < 12; k++) Member(k % 3 + 1, 3 * k, 2 * k, shapes[3]);
+  Detect();
+  const size_t events = gEvents.size();
+  ASSERT_GT(events, 10u);
+  const void* entries = manager->Entries;
+  void** snapshot = manager->Snapshot.Items;
+  StandInFailNth(FaultCreateCompatibleDC, 1);
+  Detect();
+  // The fault is still armed: no context was asked for.
+  EXPECT_EQ(CreateCompatibleDC(nullptr), nullptr);
+  StandInFailNth(FaultCreateCompatibleDC, 0);
+  EXPECT_EQ(gEvents.size(), 2 * events);
+  EXPECT_EQ(manager->Entries, entries);
+  EXPECT_EQ(manager->Snapshot.Items, snapshot);
 }
 
 #endif

@@ -324,6 +324,64 @@ TEST_P(Masks, PictureWithoutMaskKeepsItsWhiteAndCopiesPlainly) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, Masks, ::testing::Values(8, 16, 24, 32));
 
+// The packed opacity holds, bit for bit, what the mask shows through GDI, and
+// IsOpaqueAt answers from it as it did from the mask. Near-white colours and
+// white itself are scattered over pictures of widths around the word size.
+TEST_F(Bitmaps, PackedOpacityIsTheMaskBitForBit) {
+  const uint32_t colours[] = {0xFFFFFF, 0xFFFFFF, 0xFEFFFF, 0xFFFFF8, 0xF8F8F8, 0x000000, 0xCC0000};
+  for (int depth : {8, 16, 24, 32}) {
+    for (int width : {1, 31, 32, 33, 70}) {
+      SCOPED_TRACE(testing::Message() << "depth " << depth << ", width " << width);
+      const int height = 5;
+      Picture p(width, height);
+      uint32_t seed = static_cast<uint32_t>(depth * 100 + width);
+      for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+          seed = seed * 1103515245u + 12345u;
+          host::SetPicturePixel(p.object, x, y, colours[(seed >> 16) % 7]);
+        }
+      }
+      Bitmap b(BitmapFactory::NewBitmapFromPicture(p.object, static_cast<int16_t>(depth), true));
+      ASSERT_NE(b->OpaqueBits, nullptr);
+      ASSERT_EQ(b->OpaqueStride, (width + 31) / 32);
+      std::vector<bool> maskBlack;
+      {
+        Canvas mask(b->Mask);
+        for (int y = 0; y < height; y++) {
+          for (int x = 0; x < width; x++) maskBlack.push_back(mask.Get(x, y) != kWhite);
+        }
+      }
+      for (int y = 0; y < height; y++) {
+        const uint32_t* row = b->OpaqueBits + y * b->OpaqueStride;
+        for (int x = 0; x < b->OpaqueStride * 32; x++) {
+          const bool bit = row[x >> 5] >> (x & 31) & 1;
+          if (x >= width) {
+            ASSERT_FALSE(bit) << "padding " << x << "," << y;
+            continue;
+          }
+          ASSERT_EQ(bit, maskBlack[y * width + x]) << x << "," << y;
+          ASSERT_EQ(b->IsOpaqueAt(static_cast<int16_t>(x), static_cast<int16_t>(y)), bit);
+        }
+      }
+      // Outside the bitmap the mask reads as CLR_INVALID, which is not white.
+      EXPECT_TRUE(b->IsOpaqueAt(-1, 0));
+      EXPECT_TRUE(b->IsOpaqueAt(static_cast<int16_t>(width), 0));
+      EXPECT_TRUE(b->IsOpaqueAt(0, height));
+    }
+  }
+}
+
+TEST_F(Bitmaps, OnlyMaskedBitmapsHavePackedOpacity) {
+  Picture p(8, 6);
+  Bitmap plain(BitmapFactory::NewBitmapFromPicture(p.object, 24, false));
+  Bitmap blank(BitmapFactory::NewBlankBitmap(8, 6, 24));
+  for (DibBitmap* b : {plain.get(), blank.get()}) {
+    EXPECT_EQ(b->OpaqueBits, nullptr);
+    EXPECT_EQ(b->OpaqueStride, 0);
+    EXPECT_TRUE(b->IsOpaqueAt(2, 2));
+  }
+}
+
 TEST_F(Bitmaps, PictureLandsWholeAtItsSize) {
   Picture p(5, 3);
   for (int y = 0; y < 3; y++) {
@@ -684,6 +742,16 @@ TEST_F(Bitmaps, EachFailureIsReportedAndLeavesNothingBehind) {
     EXPECT_EQ(b->Mask, nullptr);
     EXPECT_TRUE(b->IsOpaqueAt(0, 0));
   };
+  // The packed bits are not made; the mask still answers, through GDI.
+  auto unpacked = [](HostObject picture, const std::function<void()>& arm) {
+    arm();
+    Bitmap b(BitmapFactory::NewBitmapFromPicture(picture, 24, true));
+    ASSERT_TRUE(b);
+    EXPECT_NE(b->Mask, nullptr);
+    EXPECT_EQ(b->OpaqueBits, nullptr);
+    EXPECT_FALSE(b->IsOpaqueAt(0, 0));
+    EXPECT_TRUE(b->IsOpaqueAt(3, 4));
+  };
   // Between depths that GDI converts, 24 to 16 bits.
   auto copy = [](HostObject picture, const std::function<void()>& arm) {
     Bitmap b(BitmapFactory::NewBitmapFromPicture(picture, 24, true));
@@ -718,12 +786,17 @@ TEST_F(Bitmaps, EachFailureIsReportedAndLeavesNothingBehind) {
       {"copy: mask destination", FaultCreateCompatibleDC, 2, "destDC is nil", copy},
       {"copy: pixels source", FaultCreateCompatibleDC, 3, "srcDC is nil", copy},
       {"copy: pixels destination", FaultCreateCompatibleDC, 4, "destDC is nil", copy},
+      // Without its packed bits a mask is read through a context per pixel.
       {"opacity", FaultCreateCompatibleDC, 1, "srcDC is nil",
        [](HostObject picture, const std::function<void()>& arm) {
+         StandInFailNth(FaultGetDIBits, 1);
          Bitmap b(BitmapFactory::NewBitmapFromPicture(picture, 24, true));
+         ASSERT_EQ(b->OpaqueBits, nullptr);
          arm();
          EXPECT_TRUE(b->IsOpaqueAt(0, 0));
        }},
+      {"opacity bits: context", FaultCreateCompatibleDC, 8, "", unpacked},
+      {"opacity bits: read", FaultGetDIBits, 1, "", unpacked},
       // Copies, fills and scrolls in the bitmaps' memory make no context:
       // the armed failure is left unused and the pixels arrive.
       {"copy in memory", FaultCreateCompatibleDC, 1, "",

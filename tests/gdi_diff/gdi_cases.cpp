@@ -481,6 +481,43 @@ void OwnScrolls() {
   }
 }
 
+void DibBits() {
+  // A bitmap read back in its own format, whole or in part, in both row
+  // orders: the count, the colour table and the pixels' bits (not the
+  // padding).
+  const UINT ranges[][2] = {{0, 7}, {0, 20}, {2, 3}, {6, 4}};
+  for (int bpp : {1, 8, 16, 24, 32}) {
+    for (bool bottomUp : {false, true}) {
+      int i = 0;
+      for (const auto& range : ranges) {
+        Bitmap b(45, 7, bpp, 18);
+        SelectObject(b.dc, b.previous);
+        std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
+        const BITMAPINFOHEADER header = {
+            40, 45, bottomUp ? 7 : -7, 1, static_cast<WORD>(bpp), BI_RGB, 0, 0, 0, 0, 0};
+        std::memcpy(info.data(), &header, sizeof header);
+        const size_t stride = (45 * bpp + 31) / 32 * 4, used = (45 * bpp + 7) / 8;
+        std::vector<uint8_t> rows(stride * 7);
+        HDC dc = CreateCompatibleDC(nullptr);
+        const int lines = GetDIBits(dc, b.bitmap, range[0], range[1], rows.data(),
+                                    reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS);
+        DeleteDC(dc);
+        SelectObject(b.dc, b.bitmap);
+        uint32_t crc = Crc32(reinterpret_cast<const uint8_t*>(&lines), sizeof lines);
+        if (bpp <= 8) {
+          crc = Crc32(info.data() + sizeof header, (size_t{1} << bpp) * sizeof(RGBQUAD), crc);
+        }
+        for (int k = 0; k < lines; ++k) {
+          uint8_t* row = rows.data() + k * stride;
+          if (bpp == 1) row[used - 1] &= 0xF8;  // 45 pixels: three bits of padding
+          crc = Crc32(row, used, crc);
+        }
+        Print(Name(bottomUp ? "dibits-up" : "dibits", bpp, "own", ++i), crc);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 int main() {
@@ -492,6 +529,7 @@ int main() {
   Overlap();
   Pixels();
   Fills();
+  DibBits();
   OwnCopies();
   OwnTo32();
   OwnFills();

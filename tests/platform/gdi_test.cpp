@@ -127,6 +127,74 @@ TEST(MonochromeBitmap, PadsRowsToWords) {
   DeleteObject(mono);
 }
 
+// A 1-bit DIB of a monochrome bitmap, as GetDIBits fills it.
+struct MonoDib {
+  BITMAPINFOHEADER header;
+  RGBQUAD colours[2];
+};
+
+TEST(GetDIBits, ReadsAMonochromeBitmapAsA1BitDib) {
+  // 37 x 3, rows of 6 bytes; pixel (x, y) white where the pattern says.
+  const int w = 37, h = 3;
+  uint8_t rows[18];
+  FillPattern(rows, sizeof rows, 7);
+  HBITMAP mono = CreateBitmap(w, h, 1, 1, rows);
+  ASSERT_NE(mono, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  auto white = [&](int x, int y) { return (rows[y * 6 + x / 8] >> (7 - x % 8) & 1) != 0; };
+  struct Case {
+    bool topDown;
+    UINT start, lines;
+    int copied;
+    int firstRow;  // the bitmap row in the buffer's first row
+  };
+  const Case cases[] = {
+      // Lines count from the bottom in both orders.
+      {true, 0, 3, 3, 0},  {false, 0, 3, 3, 2}, {true, 0, 9, 3, 0},
+      {false, 1, 5, 2, 1}, {true, 1, 5, 2, 0},  {true, 0, 1, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.topDown << " " << c.start << " " << c.lines);
+    MonoDib info = {{40, w, c.topDown ? -h : h, 1, 1, BI_RGB, 0, 0, 0, 0, 0}, {}};
+    std::vector<uint8_t> dib(8 * h, 0xEE);
+    ASSERT_EQ(GetDIBits(dc, mono, c.start, c.lines, dib.data(),
+                        reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS),
+              c.copied);
+    EXPECT_EQ(info.colours[0].rgbRed | info.colours[0].rgbGreen | info.colours[0].rgbBlue, 0);
+    EXPECT_EQ(info.colours[1].rgbRed & info.colours[1].rgbGreen & info.colours[1].rgbBlue, 255);
+    for (int k = 0; k < c.copied; ++k) {
+      const int y = c.topDown ? c.firstRow + k : c.firstRow - k;
+      for (int x = 0; x < w; ++x) {
+        const bool set = dib[k * 8 + x / 8] >> (7 - x % 8) & 1;
+        ASSERT_EQ(set, white(x, y)) << x << "," << y;
+      }
+    }
+    // Rows past the copied ones are not written.
+    for (size_t i = 8 * c.copied; i < dib.size(); ++i) ASSERT_EQ(dib[i], 0xEE) << i;
+  }
+  DeleteDC(dc);
+  DeleteObject(mono);
+}
+
+TEST(GetDIBits, CopiesNothingFromABitmapInAContext) {
+  TestBitmap b(8, 2, 1);
+  MonoDib info = {{40, 8, -2, 1, 1, BI_RGB, 0, 0, 0, 0, 0}, {}};
+  uint8_t dib[8] = {};
+  HDC other = CreateCompatibleDC(nullptr);
+  SelectObject(b.dc, b.previous);
+  EXPECT_EQ(
+      GetDIBits(other, b.bitmap, 0, 2, dib, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS),
+      2);
+  SelectObject(b.dc, b.bitmap);
+#ifndef _WIN32
+  // Windows documents the call only for a bitmap that no context holds.
+  EXPECT_EQ(
+      GetDIBits(other, b.bitmap, 0, 2, dib, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS),
+      0);
+#endif
+  DeleteDC(other);
+}
+
 TEST(DeviceContext, StartsWhiteOnBlackWithTheStockBitmap) {
   HDC a = CreateCompatibleDC(nullptr), b = CreateCompatibleDC(nullptr);
   ASSERT_NE(a, nullptr);

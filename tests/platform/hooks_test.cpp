@@ -1,6 +1,10 @@
-// The stand-in's test hooks: clock, debugger output, live counts, faults.
+// The stand-in's test hooks: clock, input source, debugger output, live and
+// call counts, faults.
 #ifndef _WIN32
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include "platform/stand_in.h"
 #include "tests/platform/test_bitmap.h"
@@ -30,6 +34,48 @@ TEST_F(HooksTest, ClockStepsAfterEachRead) {
   StandInSetTickCount(0xFFFFFFF8u);
   EXPECT_EQ(GetTickCount(), 0xFFFFFFF8u);
   EXPECT_EQ(GetTickCount(), 8u);  // wraps like the real counter
+}
+
+TEST_F(HooksTest, RealClockFollowsTimeUntilATestSetsIt) {
+  StandInUseRealClock();
+  const DWORD before = GetTickCount();
+  std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  // A lower bound only: the sleep lasts at least as long as asked.
+  EXPECT_GE(GetTickCount() - before, 24u);
+  PostMessageA(nullptr, WM_USER, 0, 0);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_GE(msg.time - before, 24u);
+  // Any setting makes the clock virtual again, standing or stepping.
+  StandInSetTickCount(7);
+  EXPECT_EQ(GetTickCount(), 7u);
+  EXPECT_EQ(GetTickCount(), 7u);
+  StandInUseRealClock();
+  StandInSetTickStep(3);
+  const DWORD first = GetTickCount();
+  EXPECT_EQ(GetTickCount(), first + 3);
+}
+
+int sSourceCalls = 0;
+
+void CountAndPost() {
+  if (sSourceCalls++ == 0) PostMessageA(nullptr, WM_USER + 7, 0, 0);
+}
+
+TEST_F(HooksTest, InputSourceFeedsTheQueueBeforeEachPeek) {
+  sSourceCalls = 0;
+  StandInSetInputSource(&CountAndPost);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, WM_USER + 7);
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(sSourceCalls, 2);
+  StandInReset();  // the source outlasts a reset
+  PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  EXPECT_EQ(sSourceCalls, 3);
+  StandInSetInputSource(nullptr);
+  PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  EXPECT_EQ(sSourceCalls, 3);
 }
 
 TEST_F(HooksTest, DebuggerOutputIsCaptured) {
@@ -63,6 +109,22 @@ TEST_F(HooksTest, CountsLiveContextsAndObjects) {
   EXPECT_EQ(StandInLiveGdiObjects(), objects);
 }
 
+TEST_F(HooksTest, CountsContextsBlitsAndPixelReads) {
+  const StandInGdiCalls before = StandInGdiCallCounts();
+  TestBitmap a(4, 4, 32), b(4, 4, 1);
+  BitBlt(a.dc, 0, 0, 4, 4, b.dc, 0, 0, SRCCOPY);
+  BitBlt(a.dc, 0, 0, 4, 4, nullptr, 0, 0, SRCCOPY);  // refused, still a call
+  GetPixel(a.dc, 1, 1);
+  GetPixel(b.dc, 9, 9);
+  GetPixel(b.dc, 0, 0);
+  StandInFailNth(FaultCreateCompatibleDC, 1);
+  EXPECT_EQ(CreateCompatibleDC(nullptr), nullptr);
+  const StandInGdiCalls after = StandInGdiCallCounts();
+  EXPECT_EQ(after.contextsMade - before.contextsMade, 3);
+  EXPECT_EQ(after.blits - before.blits, 2);
+  EXPECT_EQ(after.pixelReads - before.pixelReads, 3);
+}
+
 TEST_F(HooksTest, FailsTheNthCallOfAKind) {
   const struct {
     StandInFault kind;
@@ -87,6 +149,16 @@ TEST_F(HooksTest, FailsTheNthCallOfAKind) {
        [] {
          BYTE keys[256];
          return GetKeyboardState(keys) != FALSE;
+       }},
+      {FaultGetDIBits,
+       [] {
+         TestBitmap b(2, 2, 32);
+         SelectObject(b.dc, b.previous);  // GetDIBits wants the bitmap in no context
+         BITMAPINFO info = {{40, 2, -2, 1, 32, BI_RGB, 0, 0, 0, 0, 0}, {}};
+         uint32_t pixels[4];
+         const int lines = GetDIBits(b.dc, b.bitmap, 0, 2, pixels, &info, DIB_RGB_COLORS);
+         SelectObject(b.dc, b.bitmap);
+         return lines == 2;
        }},
   };
   for (const auto& k : kinds) {

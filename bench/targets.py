@@ -1,0 +1,60 @@
+#!/usr/bin/python3
+"""The plug-in on both targets scene by scene, beside the GDI calls of a frame.
+usage: targets.py NATIVE_RAW WINE_RAW > table.md
+Times are the medians of all timed blocks of all runs (RESULT lines, as the
+peers' aggregate.py takes them); GDI calls are those the native program counts
+in the platform stand-in (GDI lines), which the DLL makes on Windows too."""
+import re
+import statistics
+import sys
+from collections import OrderedDict
+
+
+def read(path):
+    times, calls = OrderedDict(), {}
+    for line in open(path):
+        kind = line.split(" ", 1)[0]
+        if kind not in ("RESULT", "GDI"):
+            continue
+        kv = dict(re.findall(r"(\S+?)=(\S+)", line))
+        key = (kv["scene"], kv["variant"])
+        if kind == "RESULT":
+            times.setdefault(key, []).append(float(kv["us"]))
+        else:
+            calls[key] = kv
+    return OrderedDict((k, statistics.median(v)) for k, v in times.items()), calls
+
+
+def fmt(x):
+    if x >= 10000:
+        return "%.0f" % x
+    if x >= 100:
+        return "%.1f" % x
+    if x >= 1:
+        return "%.2f" % x
+    return "%.3f" % x
+
+
+def per_frame(calls, key):
+    if key not in calls:
+        return "-"
+    x = float(calls[key])
+    return "%d" % x if x == int(x) else "%.1f" % x
+
+
+native, calls = read(sys.argv[1])
+wine, _ = read(sys.argv[2])
+print("| scene | variant | native us | Wine us | Wine / native "
+      "| contexts made | blits | pixel reads |")
+print("|---|---|---:|---:|---:|---:|---:|---:|")
+for key in list(native) + [k for k in wine if k not in native]:
+    n, w, c = native.get(key), wine.get(key), calls.get(key, {})
+    print("| %s | %s | %s | %s | %s | %s | %s | %s |" % (
+        key[0], key[1],
+        fmt(n) if n is not None else "-",
+        fmt(w) if w is not None else "-",
+        "%.1f" % (w / n) if n and w is not None else "-",
+        per_frame(c, "contexts"), per_frame(c, "blits"), per_frame(c, "pixel_reads")))
+print()
+print("Per frame (S4: per detection). GDI calls: CreateCompatibleDC, BitBlt and GetPixel "
+      "as the native build's stand-in counts them.")

@@ -1,0 +1,28 @@
+// Host windows on a real screen. Natively an SDL2 window shows the host
+// window's framebuffer, and its keys, mouse buttons and close button reach
+// the stand-in as a desktop's input would: keys through the thread's message
+// queue, so that GetKeyboardState advances as messages are taken. On Windows
+// the host window itself becomes a visible top-level window that paints its
+// framebuffer and takes the system's own keyboard and mouse.
+//
+// Either way the screen is kept drawn and fed by the messages the script
+// pumps (the run loop takes one per pass), as a window on Windows is; closing
+// it on the screen closes the window's controls, as the host's close does.
+// Headless is the default: nothing is shown unless ShowOnScreen is called.
+#pragma once
+
+#include <string>
+
+#include "module/binding/abi.h"
+
+namespace host {
+
+// Shows window, titled title, with a client area of its framebuffer's size.
+// False, with the reason in error, when there is no screen to show it on.
+bool ShowOnScreen(HostObject window, const std::string& title, std::string& error);
+
+// Where the framebuffer's top-left pixel is on the screen; false when the
+// window is not shown.
+bool ScreenPosition(HostObject window, int& x, int& y);
+
+}  // namespace host
