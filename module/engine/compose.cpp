@@ -78,11 +78,17 @@ void ComposeFrame(SpriteSurfaceData& surface) {
   // picture, has nothing to erase. A still frame ends with this one pass.
   sErasing.clear();
   bool drawing = false;
+  // In locals: the byte stores into the records below would otherwise make
+  // the compiler read these again for every sprite.
+  const int32_t scrollX = surface.ScrollX, scrollY = surface.ScrollY;
+  const int32_t viewWidth = view->Width, viewHeight = view->Height;
   for (uint32_t i = 0; i < n; i++) {
     SpriteData* s = at(i);
     const DibBitmap* bitmap = s->Bitmap;
     s->WasVisible = s->Visible;
-    s->Visible = IsSpriteVisible(surface, *s);  // false without a bitmap
+    // As IsSpriteVisible: false without a bitmap.
+    s->Visible = bitmap && ReachesView(s->X, s->Y, bitmap->Width, bitmap->Height, scrollX, scrollY,
+                                       viewWidth, viewHeight);
     if (bitmap && !s->Changed &&
         (s->X != s->LastX || s->Y != s->LastY || bitmap->Width != s->LastWidth ||
          bitmap->Height != s->LastHeight)) {

@@ -9,20 +9,27 @@
 
 bool CurrentRectsOverlap(const SpriteData& a, const SpriteData& b);
 bool LastRectsOverlap(const SpriteData& a, const SpriteData& b);
-// Whether the sprite's current rectangle reaches the view; one whose right
-// edge lies on the view's left edge counts. False without a bitmap. Inline:
-// every composition asks it of every sprite.
+// Whether a rectangle at world (x, y) reaches the view of the given size
+// seen from (scrollX, scrollY); one whose right edge lies on the view's left
+// edge counts. Script positions may sit anywhere in 32 bits: the differences
+// wrap as the machine words do.
+inline bool ReachesView(int32_t x, int32_t y, int32_t w, int32_t h, int32_t scrollX,
+                        int32_t scrollY, int32_t viewWidth, int32_t viewHeight) {
+  auto wrap = [](uint32_t v) { return static_cast<int32_t>(v); };
+  const int32_t vx = wrap(static_cast<uint32_t>(x) - static_cast<uint32_t>(scrollX));
+  const int32_t vy = wrap(static_cast<uint32_t>(y) - static_cast<uint32_t>(scrollY));
+  return vx < viewWidth && wrap(static_cast<uint32_t>(vx) + w) >= 0 && vy < viewHeight &&
+         wrap(static_cast<uint32_t>(vy) + h) >= 0;
+}
+
+// Whether the sprite's current rectangle reaches the view; false without a
+// bitmap. Inline: every composition asks it of every sprite.
 inline bool IsSpriteVisible(const SpriteSurfaceData& surface, const SpriteData& sprite) {
   const DibBitmap* bitmap = sprite.Bitmap;
   const DibBitmap* view = surface.ViewBitmap;
-  if (!bitmap || !view) return false;
-  // Script positions may sit anywhere in 32 bits; the differences wrap as
-  // the machine words do.
-  auto wrap = [](uint32_t v) { return static_cast<int32_t>(v); };
-  const int32_t vx = wrap(static_cast<uint32_t>(sprite.X) - static_cast<uint32_t>(surface.ScrollX));
-  const int32_t vy = wrap(static_cast<uint32_t>(sprite.Y) - static_cast<uint32_t>(surface.ScrollY));
-  return vx < view->Width && wrap(static_cast<uint32_t>(vx) + bitmap->Width) >= 0 &&
-         vy < view->Height && wrap(static_cast<uint32_t>(vy) + bitmap->Height) >= 0;
+  return bitmap && view &&
+         ReachesView(sprite.X, sprite.Y, bitmap->Width, bitmap->Height, surface.ScrollX,
+                     surface.ScrollY, view->Width, view->Height);
 }
 // Whether a drawing left pixels of the sprite to erase: a sprite never drawn
 // (or drawn with an empty picture) has an empty last-drawn rectangle.
