@@ -22,9 +22,9 @@ ScreenTarget* BitmapFactory::NewScreenTarget(HostObject control) {
 namespace {
 
 #ifdef _WIN32
-constexpr bool kThroughBand = true;
+bool gUseBand = true;
 #else
-constexpr bool kThroughBand = false;
+bool gUseBand = false;
 #endif
 
 // The rows that a copy through the band takes at a time: a cell's height.
@@ -52,10 +52,9 @@ void BitmapFactory::CopyToScreen(DibBitmap* source, int32_t sx, int32_t sy, int3
   // 32-bit rows converted here: GDI's own conversion on the way (as Wine
   // does it) costs 25 times a copy of 32-bit rows, 1.1 ms for a 640 x 480
   // view. From 32 bits GDI converts to any depth what it would have
-  // converted from the source's, as nothing is lost on the way. The
-  // stand-in converts as fast as the band would. Without memory for the
-  // band the pixels go as they are.
-  if (kThroughBand && source->Depth != 32 && !source->ScreenBand) {
+  // converted from the source's, as nothing is lost on the way. Without
+  // memory for the band the pixels go as they are.
+  if (gUseBand && source->Depth != 32 && !source->ScreenBand) {
     DibBitmap* band = new (std::nothrow) DibBitmap(source->Width, kBandRows, 32, false);
     if (band) band->MakePixels();
     if (band && !band->Pixels) {
@@ -64,7 +63,7 @@ void BitmapFactory::CopyToScreen(DibBitmap* source, int32_t sx, int32_t sy, int3
     }
     source->ScreenBand = band;
   }
-  DibBitmap* from = source->ScreenBand ? source->ScreenBand : source;
+  DibBitmap* from = gUseBand && source->ScreenBand ? source->ScreenBand : source;
   HDC s = from->Select();
   if (!s) {
     OutputDebugStringA("srcDC is nil");
@@ -95,3 +94,5 @@ void BitmapFactory::CopyToScreen(DibBitmap* source, int32_t sx, int32_t sy, int3
   // Nor is the source written before GDI has read it.
   GdiFlush();
 }
+
+void UseScreenBand(bool use) { gUseBand = use; }
