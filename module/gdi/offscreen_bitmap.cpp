@@ -81,7 +81,7 @@ DibBitmap::~DibBitmap() {
   if (Pixels) DeleteObject(Pixels);
   if (Mask) DeleteObject(Mask);
   delete[] OpaqueBits;
-  delete ScreenBand;
+  delete ScreenPixels;
 }
 
 void DibBitmap::MakePixels() {

@@ -60,9 +60,9 @@ class DibBitmap : public OffscreenBitmap {
   // a mask, or when the bits could not be had.
   uint32_t* OpaqueBits = nullptr;
   int32_t OpaqueStride = 0;  // 32-bit words per row
-  // A view's rows at 32 bits on their way to the screen, a band at a time
-  // (BitmapFactory::CopyToScreen); made on first use, owned.
-  DibBitmap* ScreenBand = nullptr;
+  // A view's pixels at 32 bits on their way to the screen, of the view's
+  // size (BitmapFactory::CopyToScreen); made on first use, owned.
+  DibBitmap* ScreenPixels = nullptr;
 
  private:
   HDC Context = nullptr;

@@ -421,8 +421,8 @@ void CopyRows(const PixelRows& source, int32_t sx, int32_t sy, int32_t w, int32_
 }
 
 void CopyRowsTo32(const PixelRows& source, int32_t sx, int32_t sy, int32_t w, int32_t h,
-                  const PixelRows& destination) {
-  const Cut c = CutCopy(source, sx, sy, w, h, destination, 0, 0);
+                  const PixelRows& destination, int32_t dx, int32_t dy) {
+  const Cut c = CutCopy(source, sx, sy, w, h, destination, dx, dy);
   if (c.empty) return;
   switch (source.depth) {
     case 8:

@@ -33,9 +33,9 @@ void CopyRows(const PixelRows& source, int32_t sx, int32_t sy, int32_t w, int32_
               const PixelRows& destination, int32_t dx, int32_t dy);
 
 // SRCCOPY of the w x h rectangle at (sx, sy) of source, of any depth, to
-// (0, 0) of the 32-bit destination, as a screen takes the pixels.
+// (dx, dy) of the 32-bit destination, as a screen takes the pixels.
 void CopyRowsTo32(const PixelRows& source, int32_t sx, int32_t sy, int32_t w, int32_t h,
-                  const PixelRows& destination);
+                  const PixelRows& destination, int32_t dx, int32_t dy);
 
 // The masked copy's two raster operations in one pass: destination AND the
 // mask (white where transparent, black where opaque), then OR source. The

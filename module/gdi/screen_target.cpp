@@ -1,6 +1,5 @@
 #include "module/gdi/screen_target.h"
 
-#include <algorithm>
 #include <new>
 
 #include "module/binding/host_functions.h"
@@ -22,23 +21,10 @@ ScreenTarget* BitmapFactory::NewScreenTarget(HostObject control) {
 namespace {
 
 #ifdef _WIN32
-bool gUseBand = true;
+bool gUseScreenPixels = true;
 #else
-bool gUseBand = false;
+bool gUseScreenPixels = false;
 #endif
-
-// The rows that a copy through the band takes at a time: a cell's height.
-constexpr int32_t kBandRows = 128;
-
-// Cuts [at, at + size) to [0, limit), moving other along with at.
-void CutSide(int64_t& at, int64_t& size, int64_t& other, int64_t limit) {
-  if (at < 0) {
-    other -= at;
-    size += at;
-    at = 0;
-  }
-  if (size > limit - at) size = limit - at;
-}
 
 }  // namespace
 
@@ -48,51 +34,36 @@ void BitmapFactory::CopyToScreen(DibBitmap* source, int32_t sx, int32_t sy, int3
   // The host's context: not ours to release.
   HDC gdc = QORAGraphicsDC(target->Graphics);
   if (!gdc) return;
-  // On Windows pixels of other depths reach the screen through a band of
-  // 32-bit rows converted here: GDI's own conversion on the way (as Wine
-  // does it) costs 25 times a copy of 32-bit rows, 1.1 ms for a 640 x 480
-  // view. From 32 bits GDI converts to any depth what it would have
-  // converted from the source's, as nothing is lost on the way. Without
-  // memory for the band the pixels go as they are.
-  if (gUseBand && source->Depth != 32 && !source->ScreenBand) {
-    DibBitmap* band = new (std::nothrow) DibBitmap(source->Width, kBandRows, 32, false);
-    if (band) band->MakePixels();
-    if (band && !band->Pixels) {
-      delete band;
-      band = nullptr;
+  // On Windows pixels of other depths reach the screen through a 32-bit
+  // copy of the view converted here: GDI's own conversion on the way (as
+  // Wine does it) costs 25 times a copy of 32-bit pixels, 1.1 ms for a
+  // 640 x 480 view. From 32 bits GDI converts to any depth what it would
+  // have converted from the source's, as nothing is lost on the way. The
+  // copy has the view's size, so that the screen gets the same BitBlt as
+  // from the view itself. Without memory for it the pixels go as they are.
+  if (gUseScreenPixels && source->Depth != 32 && !source->ScreenPixels) {
+    DibBitmap* pixels = new (std::nothrow) DibBitmap(source->Width, source->Height, 32, false);
+    if (pixels) pixels->MakePixels();
+    if (pixels && !pixels->Pixels) {
+      delete pixels;
+      pixels = nullptr;
     }
-    source->ScreenBand = band;
+    source->ScreenPixels = pixels;
   }
-  DibBitmap* from = gUseBand && source->ScreenBand ? source->ScreenBand : source;
+  DibBitmap* from = gUseScreenPixels && source->ScreenPixels ? source->ScreenPixels : source;
   HDC s = from->Select();
   if (!s) {
     OutputDebugStringA("srcDC is nil");
     // Nothing is kept that the copy could not use.
-    delete source->ScreenBand;
-    source->ScreenBand = nullptr;
+    delete source->ScreenPixels;
+    source->ScreenPixels = nullptr;
     return;
   }
-  if (from == source) {
-    BitBlt(gdc, target->Left + dx, target->Top + dy, w, h, s, sx, sy, SRCCOPY);
-  } else {
-    // Cut to the source as BitBlt cuts it; GDI cuts to the screen.
-    int64_t x = sx, y = sy, cw = w, ch = h, tx = dx, ty = dy;
-    CutSide(x, cw, tx, source->Width);
-    CutSide(y, ch, ty, source->Height);
-    for (int64_t done = 0; cw > 0 && done < ch; done += kBandRows) {
-      const int32_t rows = static_cast<int32_t>(std::min<int64_t>(kBandRows, ch - done));
-      CopyRowsTo32(source->Rows, static_cast<int32_t>(x), static_cast<int32_t>(y + done),
-                   static_cast<int32_t>(cw), rows, from->Rows);
-      BitBlt(gdc, static_cast<int32_t>(target->Left + tx),
-             static_cast<int32_t>(target->Top + ty + done), static_cast<int32_t>(cw), rows, s, 0, 0,
-             SRCCOPY);
-      // The band is written again only once GDI has read it.
-      GdiFlush();
-    }
-  }
+  if (from != source) CopyRowsTo32(source->Rows, sx, sy, w, h, from->Rows, sx, sy);
+  BitBlt(gdc, target->Left + dx, target->Top + dy, w, h, s, sx, sy, SRCCOPY);
   from->Deselect();
-  // Nor is the source written before GDI has read it.
+  // What GDI reads is written again only once it has read it.
   GdiFlush();
 }
 
-void UseScreenBand(bool use) { gUseBand = use; }
+void UseScreenPixels(bool use) { gUseScreenPixels = use; }

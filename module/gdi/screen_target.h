@@ -25,7 +25,7 @@ class ScreenTarget : public DrawTarget {
 };
 
 // Whether copies to the screen from bitmaps of other depths than 32 bits go
-// through a band of 32-bit rows converted in the module's memory: on
-// Windows, whose GDI converts slowly on the way; not in the stand-in, which
-// converts as fast as the band would. Tests try both.
-void UseScreenBand(bool use);
+// through a 32-bit copy of their pixels converted in the module's memory:
+// on Windows, whose GDI converts slowly on the way; not in the stand-in,
+// which converts as fast. Tests try both.
+void UseScreenPixels(bool use);

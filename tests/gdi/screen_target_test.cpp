@@ -115,10 +115,10 @@ TEST_F(Screen, CopyWithoutTargetOrPixelsDoesNothing) {
   ExpectCopyAt(10, 20, 0, 0, 0, 0);
 }
 
-// Through the band of 32-bit rows (Windows' way) and straight (the
-// stand-in's), copies land the same: whole views of two bands, cells, and
+// Through a 32-bit copy of the view's pixels (Windows' way) and straight
+// (the stand-in's), copies land the same: whole views, cells, and
 // rectangles cut at the view's edges.
-TEST_F(Screen, CopiesThroughTheBandLandAsStraightOnes) {
+TEST_F(Screen, CopiesThroughThirtyTwoBitsLandAsStraightOnes) {
   struct Case {
     int sx, sy, w, h, dx, dy;  // the copy
     int cx, cy, cw, ch;  // what lands of it, at (10 + dx, 20 + dy) moved by (cx - sx, cy - sy)
@@ -130,27 +130,27 @@ TEST_F(Screen, CopiesThroughTheBandLandAsStraightOnes) {
       {0, 190, 64, 64, 0, 190, 0, 190, 64, 2},
   };
   std::unique_ptr<ScreenTarget> target(BitmapFactory::NewScreenTarget(control));
-  for (bool band : {true, false}) {
-    UseScreenBand(band);
+  for (bool through : {true, false}) {
+    UseScreenPixels(through);
     for (const Case& c : cases) {
-      SCOPED_TRACE(::testing::Message() << band << " " << c.sx << "," << c.sy);
+      SCOPED_TRACE(::testing::Message() << through << " " << c.sx << "," << c.sy);
       host::FillOnGraphics(target->Graphics, 0, 0, 320, 240, 0);
       BitmapFactory::CopyToScreen(view.get(), c.sx, c.sy, c.w, c.h, target.get(), c.dx, c.dy);
       ExpectCopyAt(10 + c.dx + (c.cx - c.sx), 20 + c.dy + (c.cy - c.sy), c.cx, c.cy, c.cw, c.ch);
     }
   }
 #ifdef _WIN32
-  UseScreenBand(true);
+  UseScreenPixels(true);
 #endif
 }
 
 #ifndef _WIN32
-// The band's context is the copy's source context: without it nothing is
-// copied and nothing is kept. Without memory for the band the copy goes
-// straight.
-TEST_F(Screen, BandWithoutContextOrMemory) {
+// The 32-bit copy's context is the copy's source context: without it
+// nothing is copied and nothing is kept. Without memory for the 32-bit
+// pixels the copy goes straight.
+TEST_F(Screen, ThirtyTwoBitsWithoutContextOrMemory) {
   std::unique_ptr<ScreenTarget> target(BitmapFactory::NewScreenTarget(control));
-  UseScreenBand(true);
+  UseScreenPixels(true);
   const int dcs = StandInLiveDCs(), objects = StandInLiveGdiObjects();
   StandInClearDebugOutput();
   StandInFailNth(FaultCreateCompatibleDC, 1);
@@ -164,9 +164,9 @@ TEST_F(Screen, BandWithoutContextOrMemory) {
   BitmapFactory::CopyToScreen(view.get(), 0, 0, 64, 64, target.get(), 0, 0);
   StandInFailNth(FaultCreateDIBSection, 0);
   EXPECT_EQ(StandInDebugOutput(), "srcDC is nil");
-  EXPECT_EQ(view->ScreenBand, nullptr);
+  EXPECT_EQ(view->ScreenPixels, nullptr);
   ExpectCopyAt(10, 20, 0, 0, 64, 64);
-  UseScreenBand(false);
+  UseScreenPixels(false);
 }
 
 TEST_F(Screen, FailedContextIsReportedAndCopiesNothing) {

@@ -392,7 +392,7 @@ void OwnTo32() {
           Bitmap gdi(31, 13, 32, 200 + i, destUp), own(31, 13, 32, 200 + i, destUp);
           BitBlt(gdi.dc, 0, 0, m.w, m.h, source.dc, m.sx, m.sy, SRCCOPY);
           AllowWideLoops(wide);
-          CopyRowsTo32(source.Rows(), m.sx, m.sy, m.w, m.h, own.Rows());
+          CopyRowsTo32(source.Rows(), m.sx, m.sy, m.w, m.h, own.Rows(), 0, 0);
           AllowWideLoops(true);
           PrintOwn(OwnName(wide ? "own-to32" : "own-to32-sse2", {bpp, 32}, sourceUp, destUp, i),
                    own, gdi);
