@@ -159,29 +159,6 @@ void ReadBoxes(Entry& entry, const PtrArray& snapshot, uint32_t n, uint32_t bloc
   entry.read = true;
 }
 
-// Slots read ahead of the one being tested, straight from the sprites.
-constexpr uint32_t kSlotsAhead = 32;
-
-// Bit k set: slot from + k (below to) has a bitmap and its box meets boxA,
-// as the sprite is now. The tests are combined without branches, so that
-// eight misses cost one branch.
-uint32_t BoxHits(const PtrArray& snapshot, uint32_t from, uint32_t to, const Box& boxA) {
-  uint32_t hits = 0;
-  for (uint32_t k = 0; k < to - from; ++k) {
-    if (from + k >= kSlotsAhead) {
-      const SpriteData* ahead = SpriteIn(snapshot, from + k - kSlotsAhead);
-      __builtin_prefetch(&ahead->X);
-      __builtin_prefetch(&ahead->Bitmap);
-    }
-    const SpriteData& b = *SpriteIn(snapshot, from + k);
-    const DibBitmap* bitmap = b.Bitmap;
-    if (!bitmap) continue;
-    const Box boxB = BoxOf(b);
-    hits |= static_cast<uint32_t>(BoxesMeet(boxA, boxB)) << k;
-  }
-  return hits;
-}
-
 // A's box in every lane.
 struct Sides {
   __m128i left, top, right, bottom;
@@ -204,6 +181,53 @@ uint32_t BoxesMeetEntry(const Sides& a, const Entry& entry) {
                                                  _mm_cmpgt_epi16(a.top, Load(entry.bottom))));
   const uint32_t missed = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(miss, miss)));
   return ~missed & entry.drawn;
+}
+
+// Lane k of the eight places: the slot's box, left and top at once and
+// its extents in the other two, for the box test to add in 16 bits.
+struct Places {
+  __m128i left, top, width, height;
+  uint32_t drawn;
+};
+
+template <int k>
+void ReadLane(Places& p, const SpriteData& s) {
+  const DibBitmap* bitmap = s.Bitmap;
+  p.left = _mm_insert_epi16(p.left, static_cast<int16_t>(s.X), k);
+  p.top = _mm_insert_epi16(p.top, static_cast<int16_t>(s.Y), k);
+  p.width = _mm_insert_epi16(p.width, bitmap ? static_cast<int16_t>(bitmap->Width) : 0, k);
+  p.height = _mm_insert_epi16(p.height, bitmap ? static_cast<int16_t>(bitmap->Height) : 0, k);
+  p.drawn |= static_cast<uint32_t>(bitmap != nullptr) << k;
+}
+
+// BoxesMeetEntry for the slots 8 * block ... as the sprites are now, read
+// straight into the lanes; lanes past the last slot repeat it.
+uint32_t SpritesMeet(const Sides& a, const PtrArray& snapshot, uint32_t n, uint32_t block) {
+  if (block >= kAhead) {
+    for (uint32_t k = (block - kAhead) * 8; k < (block - kAhead + 1) * 8; ++k) {
+      const SpriteData* ahead = SpriteIn(snapshot, k);
+      __builtin_prefetch(&ahead->X);
+      __builtin_prefetch(&ahead->Bitmap);
+    }
+  }
+  const uint32_t from = block * 8, last = n - 1;
+  Places p = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(),
+              0};
+  ReadLane<0>(p, *SpriteIn(snapshot, std::min(from + 0, last)));
+  ReadLane<1>(p, *SpriteIn(snapshot, std::min(from + 1, last)));
+  ReadLane<2>(p, *SpriteIn(snapshot, std::min(from + 2, last)));
+  ReadLane<3>(p, *SpriteIn(snapshot, std::min(from + 3, last)));
+  ReadLane<4>(p, *SpriteIn(snapshot, std::min(from + 4, last)));
+  ReadLane<5>(p, *SpriteIn(snapshot, std::min(from + 5, last)));
+  ReadLane<6>(p, *SpriteIn(snapshot, std::min(from + 6, last)));
+  ReadLane<7>(p, *SpriteIn(snapshot, std::min(from + 7, last)));
+  const __m128i right = _mm_add_epi16(p.left, p.width);
+  const __m128i bottom = _mm_add_epi16(p.top, p.height);
+  const __m128i miss =
+      _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi16(p.left, a.right), _mm_cmpgt_epi16(a.left, right)),
+                   _mm_or_si128(_mm_cmpgt_epi16(p.top, a.bottom), _mm_cmpgt_epi16(a.top, bottom)));
+  const uint32_t missed = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(miss, miss)));
+  return ~missed & p.drawn;
 }
 
 }  // namespace
@@ -300,16 +324,15 @@ void CollisionManager::Detect(void* handler) {
     // and the boxes come from the entries, each read once; after it, from
     // the sprites as they are at each test.
     for (uint32_t j = i; j > 0;) {
-      uint32_t base, left;
+      const uint32_t block = (j - 1) / 8, base = block * 8;
+      uint32_t left;
       if (calls == 0) {
-        const uint32_t block = (j - 1) / 8;
-        base = block * 8;
         if (!entries[block].read) ReadBoxes(entries[block], snapshot, n, block);
-        left = BoxesMeetEntry(sidesA, entries[block]) & ((1u << (j - base)) - 1);
+        left = BoxesMeetEntry(sidesA, entries[block]);
       } else {
-        base = j > 8 ? j - 8 : 0;
-        left = BoxHits(snapshot, base, j, boxA);
+        left = SpritesMeet(sidesA, snapshot, n, block);
       }
+      left &= (1u << (j - base)) - 1;
       j = base;
       while (left) {
         const uint32_t lane = 31 - static_cast<uint32_t>(__builtin_clz(left));
