@@ -196,6 +196,8 @@ HostRect ControlBounds(HostObject control);
 uint32_t FramebufferPixel(HostObject window, int x, int y);
 int FramebufferWidth(HostObject window);
 int FramebufferHeight(HostObject window);
+// The whole framebuffer, rows top first, as 0xRRGGBB; empty for no window.
+std::vector<uint32_t> ReadFramebuffer(HostObject window);
 
 // Graphics objects: fills that scripts make, and a log of the FillRect
 // method calls the plug-in made through QORALoadObjectMethod.

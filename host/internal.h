@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/watch.h"
 
 namespace host {
 
@@ -122,6 +123,44 @@ HostObject HostNewPicture(int32_t width, int32_t height, int32_t depth);
 void* HostLoadObjectMethod(HostObject object, const char* declaration);
 void HostSetPropValueInt(HostObject object, const char* name, int32_t value);
 void* HostGetEventInstance(HostObject control, uint32_t token);
+
+// Watchers (watch.cpp). The module's copies onto windows are reported from
+// every module that LoadModule loads or StartModule starts.
+const Watchers& CurrentWatchers();
+bool WatchesFrames();
+void WatchCopies(void* module);  // the module's handle; null for a module linked in
+// The window whose framebuffer a device context draws into, or null.
+HostObject WindowOfDC(HDC dc);
+// BitBlt for the host's own drawing, which no watcher counts.
+BOOL HostBlit(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop);
+
+// A script's call while the host checks it: a breach recorded meanwhile is
+// a script error naming the call, and the class and member it named.
+// Accesses nest (a script handler runs inside a module call inside a
+// script's call); Leave ends one before the call goes into the module, whose
+// breaches are not the script's.
+class ScriptAccess {
+ public:
+  ScriptAccess(const char* operation, HostObject instance, const std::string* member = nullptr,
+               const std::string* className = nullptr);
+  ~ScriptAccess() { Leave(); }
+  ScriptAccess(const ScriptAccess&) = delete;
+  ScriptAccess& operator=(const ScriptAccess&) = delete;
+  void Leave();
+  // Tells the watcher of the breach, if it came from a script's call.
+  static void Report(const std::string& text);
+
+ private:
+  const char* operation_;
+  HostObject instance_;
+  const std::string* member_;
+  const std::string* className_;
+  ScriptAccess* outer_;
+  bool active_ = true;
+};
+// The class of an instance, or the kind of another object, even freed; empty
+// for an unknown reference. Records nothing.
+std::string ClassOf(HostObject object);
 
 // The procedure of host windows: posted actions and close (which closes the
 // window's controls); everything else goes to DefWindowProcA.

@@ -340,7 +340,24 @@ double ReportedVersion() {
   return withheld ? 0.0 : p.version;
 }
 
-void Error(const std::string& text) { S().errors.push_back(text); }
+void Error(const std::string& text) {
+  S().errors.push_back(text);
+  ScriptAccess::Report(text);
+}
+
+std::string ClassOf(HostObject object) {
+  auto it = S().byHandle.find(object);
+  if (it == S().byHandle.end()) return "";
+  const Object* o = it->second.get();
+  return o->kind == KindInstance ? o->label : KindName(o->kind);
+}
+
+HostObject WindowOfDC(HDC dc) {
+  for (const auto& entry : S().windows) {
+    if (entry.second->pixels.dc == dc) return entry.second->Handle();
+  }
+  return nullptr;
+}
 
 std::string Describe(const Object* o) {
   std::string text = "#" + std::to_string(o->id) + " ";
@@ -457,6 +474,7 @@ void Reset(const Profile& profile) {
   s.fills.clear();
   s.session++;
   s.profile = profile;
+  Watch(Watchers());
   ForgetAllHandlers();
   ForgetClasses();
 }
@@ -464,11 +482,13 @@ void Reset(const Profile& profile) {
 // Objects for scripts.
 
 HostObject NewInstance(const std::string& className) {
+  ScriptAccess access("NewInstance", nullptr, nullptr, &className);
   int index = ClassIndex(className);
   if (index < 0) {
     Error("NewInstance: no class named " + className);
     return nullptr;
   }
+  access.Leave();  // the constructor is the module's
   Object* o = CreateInstance(index, nullptr, 0, 0, 0, 0);
   return o ? o->Handle() : nullptr;
 }
@@ -479,8 +499,18 @@ void* InstanceData(HostObject instance) {
   return it->second->Data();
 }
 
-void Lock(HostObject object) { AddReference(object, "Lock"); }
-void Unlock(HostObject object) { DropReference(object, "Unlock"); }
+void Lock(HostObject object) {
+  ScriptAccess access("Lock", object);
+  AddReference(object, "Lock");
+}
+
+void Unlock(HostObject object) {
+  ScriptAccess access("Unlock", object);
+  Object* o = object ? Find(object, "Unlock") : nullptr;
+  if (!o) return;
+  if (o->refs == 1) access.Leave();  // the last reference frees it: a destructor is the module's
+  DropReference(object, "Unlock");
+}
 
 int RefCount(HostObject object) {
   auto it = S().byHandle.find(object);
@@ -528,6 +558,7 @@ HostObject NewWindow(int width, int height) {
 
 HostObject AddControl(HostObject window, const std::string& className, int left, int top, int width,
                       int height) {
+  ScriptAccess access("AddControl", nullptr, nullptr, &className);
   Object* w = FindWindowObject(window, "AddControl");
   if (!w) return nullptr;
   int index = ClassIndex(className);
@@ -535,6 +566,7 @@ HostObject AddControl(HostObject window, const std::string& className, int left,
     Error("AddControl: no control named " + className);
     return nullptr;
   }
+  access.Leave();
   Object* o = CreateInstance(index, w, left, top, width, height);
   return o ? o->Handle() : nullptr;
 }
@@ -623,6 +655,16 @@ int FramebufferWidth(HostObject window) {
 int FramebufferHeight(HostObject window) {
   Object* w = FindWindowObject(window, "FramebufferHeight");
   return w ? w->pixels.height : 0;
+}
+
+std::vector<uint32_t> ReadFramebuffer(HostObject window) {
+  Object* w = FindWindowObject(window, "ReadFramebuffer");
+  if (!w) return {};
+  Flush();
+  std::vector<uint32_t> pixels(
+      w->pixels.bits, w->pixels.bits + static_cast<size_t>(w->pixels.width) * w->pixels.height);
+  for (uint32_t& p : pixels) p &= 0xFFFFFF;
+  return pixels;
 }
 
 void FillOnGraphics(HostObject graphics, int x, int y, int width, int height, uint32_t rgb) {
@@ -729,7 +771,7 @@ void HostDrawPicturePrimitive(HDC dc, HostObject picture, HostRect* rect, int32_
   int width = std::min(rect->right - rect->left, p->pixels.width);
   int height = std::min(rect->bottom - rect->top, p->pixels.height);
   if (width <= 0 || height <= 0) return;
-  BitBlt(dc, rect->left, rect->top, width, height, p->pixels.dc, 0, 0, SRCCOPY);
+  HostBlit(dc, rect->left, rect->top, width, height, p->pixels.dc, 0, 0, SRCCOPY);
 }
 
 void HostGetControlBounds(HostObject control, HostRect* rect) {

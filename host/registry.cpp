@@ -235,6 +235,7 @@ bool LoadModule(const std::string& path) {
 #endif
   // The module stays loaded for the life of the process, as in the real host.
   if (!entry) return false;
+  WatchCopies(module);
   entry(&Resolve);
   return true;
 }
@@ -258,7 +259,9 @@ std::string ModulePath() {
 }
 
 void StartModule(PluginMainFunction pluginMain) {
-  if (pluginMain) pluginMain(&Resolve);
+  if (!pluginMain) return;
+  WatchCopies(nullptr);
+  pluginMain(&Resolve);
 }
 
 int RegisteredInterfaceVersion() { return R().interfaceVersion; }

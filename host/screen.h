@@ -11,7 +11,10 @@
 // Headless is the default: nothing is shown unless ShowOnScreen is called.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "module/binding/abi.h"
 
@@ -24,5 +27,12 @@ bool ShowOnScreen(HostObject window, const std::string& title, std::string& erro
 // Where the framebuffer's top-left pixel is on the screen; false when the
 // window is not shown.
 bool ScreenPosition(HostObject window, int& x, int& y);
+
+// Draws over what the screen shows of a window: each time it is drawn, the
+// screen takes a copy of the framebuffer (0xRRGGBB words, rows top first,
+// width x height), hands it to overlay and shows the copy; the framebuffer
+// is left alone. An empty function shows the framebuffer as it is.
+typedef std::function<void(std::vector<uint32_t>& pixels, int width, int height)> ScreenOverlay;
+void DrawOnScreen(HostObject window, ScreenOverlay overlay);
 
 }  // namespace host

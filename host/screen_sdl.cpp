@@ -27,6 +27,7 @@ constexpr int kMiddleButton = 0x04;
 struct Screen {
   HostObject window;
   SDL_Window* sdl;
+  ScreenOverlay overlay;
 };
 
 std::vector<Screen> sScreens;
@@ -143,9 +144,16 @@ void Present(const Screen& screen) {
   if (!w || !surface) return;
   int width = std::min(w->pixels.width, surface->w);
   int height = std::min(w->pixels.height, surface->h);
+  const uint32_t* pixels = w->pixels.bits;
+  std::vector<uint32_t> copy;
+  if (screen.overlay) {
+    copy.assign(pixels, pixels + static_cast<size_t>(w->pixels.width) * w->pixels.height);
+    screen.overlay(copy, w->pixels.width, w->pixels.height);
+    pixels = copy.data();
+  }
   if (SDL_LockSurface(surface) != 0) return;
   // DIB pixels are 0x00RRGGBB words, SDL's XRGB8888.
-  SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_XRGB8888, w->pixels.bits, w->pixels.width * 4,
+  SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_XRGB8888, pixels, w->pixels.width * 4,
                     surface->format->format, surface->pixels, surface->pitch);
   SDL_UnlockSurface(surface);
   SDL_UpdateWindowSurface(screen.sdl);
@@ -209,8 +217,8 @@ void Pump() {
   for (const Screen& screen : sScreens) Present(screen);
 }
 
-const Screen* Shown(HostObject window) {
-  for (const Screen& screen : sScreens)
+Screen* Shown(HostObject window) {
+  for (Screen& screen : sScreens)
     if (screen.window == window) return &screen;
   return nullptr;
 }
@@ -236,7 +244,7 @@ bool ShowOnScreen(HostObject window, const std::string& title, std::string& erro
     error = SDL_GetError();
     return false;
   }
-  sScreens.push_back({window, sdl});
+  sScreens.push_back({window, sdl, nullptr});
   StandInSetInputSource(&Pump);
   Present(sScreens.back());
   return true;
@@ -247,6 +255,13 @@ bool ScreenPosition(HostObject window, int& x, int& y) {
   if (!screen) return false;
   SDL_GetWindowPosition(screen->sdl, &x, &y);
   return true;
+}
+
+void DrawOnScreen(HostObject window, ScreenOverlay overlay) {
+  if (Screen* screen = Shown(window)) {
+    screen->overlay = std::move(overlay);
+    Present(*screen);
+  }
 }
 
 }  // namespace host

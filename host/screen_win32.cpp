@@ -6,6 +6,9 @@
 // queue and keyboard state through the system, as for any window.
 #include <windows.h>
 
+#include <map>
+#include <vector>
+
 #include "host/internal.h"
 #include "host/screen.h"
 
@@ -17,15 +20,37 @@ const UINT_PTR kPresentTimer = 1;
 const UINT kPresentPeriod = 15;  // milliseconds
 const DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
+// What the screen draws over each shown window, by window handle.
+std::map<HWND, ScreenOverlay> sOverlays;
+
 Object* WindowOf(HWND hwnd) {
   return reinterpret_cast<Object*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+}
+
+// The framebuffer with the window's overlay drawn over a copy of it.
+void PaintOverlaid(HDC dc, const Object* w, const ScreenOverlay& overlay) {
+  GdiFlush();
+  const int width = w->pixels.width, height = w->pixels.height;
+  std::vector<uint32_t> copy(w->pixels.bits, w->pixels.bits + static_cast<size_t>(width) * height);
+  overlay(copy, width, height);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  SetDIBitsToDevice(dc, 0, 0, width, height, 0, 0, 0, height, copy.data(), &info, DIB_RGB_COLORS);
 }
 
 void Paint(HWND hwnd) {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(hwnd, &paint);
   const Object* w = WindowOf(hwnd);
-  if (dc && w && w->pixels.dc)
+  auto overlay = sOverlays.find(hwnd);
+  if (dc && w && w->pixels.dc && overlay != sOverlays.end())
+    PaintOverlaid(dc, w, overlay->second);
+  else if (dc && w && w->pixels.dc)
     BitBlt(dc, 0, 0, w->pixels.width, w->pixels.height, w->pixels.dc, 0, 0, SRCCOPY);
   EndPaint(hwnd, &paint);
 }
@@ -48,6 +73,9 @@ LRESULT CALLBACK ScreenProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
       break;
     case WM_CLOSE:
       ShowWindow(hwnd, SW_HIDE);  // then the host closes the controls
+      break;
+    case WM_DESTROY:
+      sOverlays.erase(hwnd);
       break;
     default:
       break;
@@ -111,6 +139,16 @@ bool ScreenPosition(HostObject window, int& x, int& y) {
   x = origin.x;
   y = origin.y;
   return true;
+}
+
+void DrawOnScreen(HostObject window, ScreenOverlay overlay) {
+  Object* w = FindKind(window, KindWindow, "DrawOnScreen");
+  if (!w || WindowOf(w->hwnd) != w) return;
+  if (overlay)
+    sOverlays[w->hwnd] = std::move(overlay);
+  else
+    sOverlays.erase(w->hwnd);
+  InvalidateRect(w->hwnd, nullptr, FALSE);
 }
 
 }  // namespace host

@@ -245,7 +245,9 @@ void ForgetAllHandlers() { AllHandlers().clear(); }
 
 namespace {
 
-Value Read(Object* o, HostObject instance, const Property& p) {
+// Each leaves the script's access before the module's code runs: what the
+// getter, setter or method records is not the script's.
+Value Read(Object* o, HostObject instance, const Property& p, ScriptAccess& access) {
   const PropertyEntry& row = p.row;
   if (row.getter == DIRECT_ACCESSOR) {
     uint8_t* field = Field(o, row, p.type, "Get");
@@ -268,6 +270,7 @@ Value Read(Object* o, HostObject instance, const Property& p) {
     Error("Get: " + p.name + " cannot be read");
     return Value();
   }
+  access.Leave();
   if (p.type == Value::Object) {
     return Value(reinterpret_cast<PictureGetterFn>(row.getter)(instance, row.parameter));
   }
@@ -275,7 +278,8 @@ Value Read(Object* o, HostObject instance, const Property& p) {
   return p.type == Value::Boolean ? Value::Bool((value & 0xFF) != 0) : Value(value);
 }
 
-void Write(Object* o, HostObject instance, const Property& p, const Value& value) {
+void Write(Object* o, HostObject instance, const Property& p, const Value& value,
+           ScriptAccess& access) {
   const PropertyEntry& row = p.row;
   if (!Fits(p.type, value)) {
     Error("Set: " + p.name + " is of type " + (row.type ? row.type : "?"));
@@ -303,6 +307,7 @@ void Write(Object* o, HostObject instance, const Property& p, const Value& value
     Error("Set: " + p.name + " cannot be written");
     return;
   }
+  access.Leave();
   if (p.type == Value::Object) {
     reinterpret_cast<PictureSetterFn>(row.setter)(instance, row.parameter, value.o);
   } else {
@@ -310,7 +315,8 @@ void Write(Object* o, HostObject instance, const Property& p, const Value& value
   }
 }
 
-Value Perform(HostObject instance, const Method& m, const std::vector<Value>& args) {
+Value Perform(HostObject instance, const Method& m, const std::vector<Value>& args,
+              ScriptAccess& access) {
   if (args.size() != m.parameters.size()) {
     Error("Call: " + m.name + " takes " + std::to_string(m.parameters.size()) + " arguments, not " +
           std::to_string(args.size()));
@@ -322,6 +328,7 @@ Value Perform(HostObject instance, const Method& m, const std::vector<Value>& ar
       return Value();
     }
   }
+  access.Leave();
   void* fn = m.row.function;
   if (!m.hasResult) {
     Invoke<void>(fn, instance, m.parameters, args);
@@ -346,6 +353,7 @@ Property FindProperty(const std::string& className, const std::string& property)
 }
 
 Property FindProperty(HostObject instance, const std::string& property) {
+  ScriptAccess access("FindProperty", instance, &property);
   Object* o = FindInstance(instance, "FindProperty");
   if (!o) return Unusable<Property>(property, property + " was looked up on no instance");
   return PropertyOf(o->classIndex, property);
@@ -358,47 +366,54 @@ Method FindMethod(const std::string& className, const std::string& method) {
 }
 
 Method FindMethod(HostObject instance, const std::string& method) {
+  ScriptAccess access("FindMethod", instance, &method);
   Object* o = FindInstance(instance, "FindMethod");
   if (!o) return Unusable<Method>(method, method + " was looked up on no instance");
   return MethodOf(o->classIndex, method);
 }
 
 Value Get(HostObject instance, const Property& property) {
+  ScriptAccess access("Get", instance, &property.name);
   Object* o = FindInstance(instance, "Get");
-  return o && Usable(o, property, "Get") ? Read(o, instance, property) : Value();
+  return o && Usable(o, property, "Get") ? Read(o, instance, property, access) : Value();
 }
 
 void Set(HostObject instance, const Property& property, Value value) {
+  ScriptAccess access("Set", instance, &property.name);
   Object* o = FindInstance(instance, "Set");
-  if (o && Usable(o, property, "Set")) Write(o, instance, property, value);
+  if (o && Usable(o, property, "Set")) Write(o, instance, property, value, access);
 }
 
 Value Call(HostObject instance, const Method& method, std::vector<Value> args) {
+  ScriptAccess access("Call", instance, &method.name);
   Object* o = FindInstance(instance, "Call");
-  return o && Usable(o, method, "Call") ? Perform(instance, method, args) : Value();
+  return o && Usable(o, method, "Call") ? Perform(instance, method, args, access) : Value();
 }
 
 // By name: the handle found for this one use.
 
 Value Get(HostObject instance, const std::string& property) {
+  ScriptAccess access("Get", instance, &property);
   Object* o = FindInstance(instance, "Get");
   if (!o) return Value();
   Property p = PropertyOf(o->classIndex, property);
-  return Usable(o, p, "Get") ? Read(o, instance, p) : Value();
+  return Usable(o, p, "Get") ? Read(o, instance, p, access) : Value();
 }
 
 void Set(HostObject instance, const std::string& property, Value value) {
+  ScriptAccess access("Set", instance, &property);
   Object* o = FindInstance(instance, "Set");
   if (!o) return;
   Property p = PropertyOf(o->classIndex, property);
-  if (Usable(o, p, "Set")) Write(o, instance, p, value);
+  if (Usable(o, p, "Set")) Write(o, instance, p, value, access);
 }
 
 Value Call(HostObject instance, const std::string& method, std::vector<Value> args) {
+  ScriptAccess access("Call", instance, &method);
   Object* o = FindInstance(instance, "Call");
   if (!o) return Value();
   Method m = MethodOf(o->classIndex, method);
-  return Usable(o, m, "Call") ? Perform(instance, m, args) : Value();
+  return Usable(o, m, "Call") ? Perform(instance, m, args, access) : Value();
 }
 
 void OnNextFrame(HostObject control, std::function<void()> handler) {
@@ -420,10 +435,16 @@ namespace {
 // calls a copy, so that a handler may replace or remove itself.
 void NextFrameTrampoline(HostObject control) {
   if (!FindInstance(control, "NextFrame handler")) return;
+  // Copies, so that a watcher or handler may replace itself.
+  std::function<void(HostObject)> begins = CurrentWatchers().frameBegins;
+  if (begins) begins(control);
   Handlers* h = HandlersOf(control);
-  if (!h || !h->nextFrame) return;
-  std::function<void()> handler = h->nextFrame;
-  handler();
+  if (h && h->nextFrame) {
+    std::function<void()> handler = h->nextFrame;
+    handler();
+  }
+  std::function<void(HostObject)> done = CurrentWatchers().frameScriptDone;
+  if (done) done(control);
 }
 
 void PaintTileTrampoline(HostObject control, HostObject graphics, int32_t column, int32_t row) {
@@ -454,9 +475,13 @@ void* HostGetEventInstance(HostObject control, uint32_t token) {
     Error("GetEventInstance: " + std::to_string(token) + " is no event token of " + c.name);
     return nullptr;
   }
+  EventKind kind = ClassCodes()[o->classIndex].eventKinds[row];
+  // A runner that watches frames sees every frame step.
+  if (kind == EventNextFrame && WatchesFrames())
+    return reinterpret_cast<void*>(NextFrameHandler(&NextFrameTrampoline));
   Handlers* h = HandlersOf(control);
   if (!h) return nullptr;
-  switch (ClassCodes()[o->classIndex].eventKinds[row]) {
+  switch (kind) {
     case EventNextFrame:
       if (h->nextFrame) return reinterpret_cast<void*>(NextFrameHandler(&NextFrameTrampoline));
       break;

@@ -1,6 +1,6 @@
-// What tests and the host's screen control and observe in the software
-// stand-in, which Windows does not offer: the clock, the mouse buttons, the
-// input source, the debugger output, live object counts, call counts and
+// What tests and the host control and observe in the software stand-in,
+// which Windows does not offer: the clock, the mouse buttons, the input
+// source, copies, the debugger output, live object counts, call counts and
 // fault injection. Only on the native target.
 #pragma once
 
@@ -29,6 +29,12 @@ STAND_IN_API void StandInSetAsyncKey(int virtualKey, bool down);
 // thread's queue gets WM_KEYDOWN or WM_KEYUP (for no window), and
 // GetKeyboardState sees the change once PeekMessageA has removed that message.
 STAND_IN_API void StandInKeyInput(int virtualKey, bool down);
+
+// Called after every BitBlt, done or refused, with its destination and the
+// rectangle it asked for; null stops the calls. StandInReset keeps it: it
+// belongs to whoever watches (the host), not to a test's starting state.
+typedef void (*StandInBlitWatcher)(HDC dest, int x, int y, int width, int height);
+STAND_IN_API void StandInWatchBlits(StandInBlitWatcher watcher);
 
 // Called by PeekMessageA before it looks at the queue, as a desktop moves
 // its devices' input into the thread's queue: a window shown on a real

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
+#include "host/game.h"
+#include "host/keys.h"
 #include "platform/win32_api.h"
 
 namespace demo {
@@ -298,14 +301,15 @@ bool KeyHeld(const Game& game, int key) {
   return Call(game.surface, game.members.keyTest, {key}).b();
 }
 
+// Presses the keys of the timeline: the virtual key that sets each code.
 void SetKeys(const std::vector<int>& keys) {
   BYTE state[256] = {};
   for (int key : keys) {
-    int vk = key == kKeyLeft    ? 0x25
-             : key == kKeyUp    ? 0x26
-             : key == kKeyRight ? 0x27
-             : key == kKeyDown  ? 0x28
-                                : 0x20;
+    int vk = key == Key::Left    ? 0x25
+             : key == Key::Up    ? 0x26
+             : key == Key::Right ? 0x27
+             : key == Key::Down  ? 0x28
+                                 : 0x20;
     state[vk] = 0x80;
   }
   SetKeyboardState(state);
@@ -320,8 +324,8 @@ void DropDead(Game& game) {
 }
 
 void SteerPlayer(Game& game) {
-  int dx = KeyHeld(game, kKeyRight) - KeyHeld(game, kKeyLeft);
-  int dy = KeyHeld(game, kKeyDown) - KeyHeld(game, kKeyUp);
+  int dx = KeyHeld(game, Key::Right) - KeyHeld(game, Key::Left);
+  int dy = KeyHeld(game, Key::Down) - KeyHeld(game, Key::Up);
   if (dx == 0 && dy == 0) return;
   game.lastDx = dx, game.lastDy = dy;
   Actor& player = game.actors[game.player];
@@ -349,7 +353,7 @@ void MoveActors(Game& game) {
 }
 
 void FireBolt(Game& game) {
-  if (game.frame % 6 != 0 || !KeyHeld(game, kKeySpace)) return;
+  if (game.frame % 6 != 0 || !KeyHeld(game, Key::Space)) return;
   const Actor& player = game.actors[game.player];
   int b = AddActor(game, Bolt, BoltPicture, player.x + 8, player.y + 8, 8);
   Actor& bolt = game.actors[b];
@@ -414,7 +418,7 @@ void NextFrame(Game& game) {
   CoolDown(game);
   game.frame++;
   bool last = game.options.frames > 0 && game.frame >= game.options.frames;
-  if (last || KeyHeld(game, kKeyEscape))
+  if (last || KeyHeld(game, Key::Escape))
     Call(game.surface, game.members.stop);
   else if (game.options.scripted)
     SetKeys(KeysAt(game.frame));
@@ -438,6 +442,28 @@ Members FindMembers() {
   return m;
 }
 
+// The demo as the runner plays it: one game per process.
+Game sGame;
+
+void SetUpDemo(host::Game& runner) {
+  Options options;
+  options.frames = runner.options.frames;
+  if (runner.options.depth > 0) options.depth = runner.options.depth;
+  if (runner.options.frameSpeed >= 0) options.frameSpeed = runner.options.frameSpeed;
+  options.scripted = !runner.options.player;
+  sGame = Game();
+  StartGame(sGame, options);
+  runner.window = sGame.window;
+  runner.surface = sGame.surface;
+  runner.summary = [] {
+    return std::vector<std::string>{"collisions raised: " + std::to_string(sGame.collisions),
+                                    "balls collected: " + std::to_string(sGame.score)};
+  };
+  runner.end = [] { EndGame(sGame); };
+}
+
+const bool registered = host::RegisterGame("demo", &SetUpDemo);
+
 }  // namespace
 
 std::vector<int> KeysAt(int frame) {
@@ -447,14 +473,14 @@ std::vector<int> KeysAt(int frame) {
   };
   static const std::vector<Segment> kTimeline = {
       {15, {}},
-      {70, {kKeyRight}},
-      {100, {kKeyRight, kKeyDown, kKeySpace}},
-      {150, {kKeyDown}},
-      {175, {kKeyDown, kKeyLeft, kKeySpace}},
-      {235, {kKeyLeft}},
-      {260, {kKeyUp, kKeySpace}},
-      {290, {kKeyUp, kKeyRight}},
-      {300, {kKeySpace}},
+      {70, {Key::Right}},
+      {100, {Key::Right, Key::Down, Key::Space}},
+      {150, {Key::Down}},
+      {175, {Key::Down, Key::Left, Key::Space}},
+      {235, {Key::Left}},
+      {260, {Key::Up, Key::Space}},
+      {290, {Key::Up, Key::Right}},
+      {300, {Key::Space}},
   };
   int t = frame % kTimeline.back().end;
   for (const Segment& segment : kTimeline)

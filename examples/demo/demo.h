@@ -1,7 +1,9 @@
 // The demo game, a script of the host: a ship steered through a walled garden
 // of drifting balls and mines, the view following it across a world larger
-// than the view. Everything it does depends only on the frame number, so
-// every run shows the same frames on every target.
+// than the view. Headless, it presses its own keys on a timeline and
+// everything it does depends only on the frame number, so every run shows
+// the same frames on every target. Registered as the game "demo"; this
+// header is what its tests see of it.
 #pragma once
 
 #include <cstdint>
@@ -21,14 +23,6 @@ constexpr int kWindowHeight = kViewHeight + 2 * kViewTop;
 constexpr int kTile = 64;
 constexpr int kWorldColumns = 32;  // tiles outside the world are water
 constexpr int kWorldRows = 24;
-
-// Host key codes that KeyTest takes.
-constexpr int kKeyLeft = 123;
-constexpr int kKeyRight = 124;
-constexpr int kKeyDown = 125;
-constexpr int kKeyUp = 126;
-constexpr int kKeySpace = 49;
-constexpr int kKeyEscape = 53;
 
 struct Options {
   int frames = 300;  // 0: until Esc or the window's close

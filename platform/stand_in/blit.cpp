@@ -583,8 +583,11 @@ void FillPixels(StandInGdiObject* bitmap, int x, int y, int width, int height, u
           CombinerFor<OpCopy>(bitmap->format == FormatMono), true, c);
 }
 
-BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop) {
-  GdiCalls().blits++;
+namespace {
+
+StandInBlitWatcher sBlitWatcher = nullptr;
+
+BOOL Blit(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop) {
   if (!IsLiveDC(dest)) return FALSE;
   const bool usesSource = rop != BLACKNESS && rop != WHITENESS;
   if (usesSource && !IsLiveDC(source)) return FALSE;
@@ -653,3 +656,14 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, i
           from, static_cast<int>(fx), static_cast<int>(fy), convert, combine, writes, c);
   return TRUE;
 }
+
+}  // namespace
+
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop) {
+  GdiCalls().blits++;
+  BOOL done = Blit(dest, x, y, width, height, source, sx, sy, rop);
+  if (sBlitWatcher) sBlitWatcher(dest, x, y, width, height);
+  return done;
+}
+
+void StandInWatchBlits(StandInBlitWatcher watcher) { sBlitWatcher = watcher; }

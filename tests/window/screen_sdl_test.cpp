@@ -255,4 +255,30 @@ TEST_F(ScreenTest, TheWindowShowsTheFramebuffer) {
   host::Unlock(backdrop);
 }
 
+TEST_F(ScreenTest, AnOverlayDrawsOnTheScreensCopyOnly) {
+  auto shownPixel = [this](int x, int y) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // past the drawing period
+    Pump();
+    SDL_Surface* shown = SDL_GetWindowSurface(ShownWindow());
+    uint32_t pixel;
+    std::memcpy(&pixel, static_cast<uint8_t*>(shown->pixels) + y * shown->pitch + x * 4, 4);
+    uint8_t r, g, b;
+    SDL_GetRGB(pixel, shown->format, &r, &g, &b);
+    return static_cast<uint32_t>(r) << 16 | g << 8 | b;
+  };
+  int calls = 0;
+  host::DrawOnScreen(window, [&](std::vector<uint32_t>& pixels, int width, int height) {
+    calls++;
+    ASSERT_EQ(width, 64);
+    ASSERT_EQ(height, 48);
+    pixels[3 * width + 5] = 0xFF00FF;
+  });
+  EXPECT_EQ(shownPixel(5, 3), 0xFF00FFu);
+  EXPECT_EQ(shownPixel(6, 3), host::FramebufferPixel(window, 6, 3));
+  EXPECT_NE(host::FramebufferPixel(window, 5, 3), 0xFF00FFu) << "the framebuffer is left alone";
+  EXPECT_GT(calls, 0);
+  host::DrawOnScreen(window, nullptr);
+  EXPECT_EQ(shownPixel(5, 3), host::FramebufferPixel(window, 5, 3));
+}
+
 }  // namespace

@@ -1,30 +1,92 @@
-#include "examples/runner/image_files.h"
+#include "runner/image_files.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <cstring>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
 
 #ifndef _WIN32
 #include <fcntl.h>
 #include <gif_lib.h>
-#include <stb/stb_image_write.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <unordered_map>
 #endif
 
-bool WritePpm(const std::string& path, int width, int height, const RgbFrame& frame) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  std::fprintf(file, "P6\n%d %d\n255\n", width, height);
-  bool ok = std::fwrite(frame.data(), 1, frame.size(), file) == frame.size();
-  return std::fclose(file) == 0 && ok;
+namespace {
+
+uint32_t PixelAt(const RgbFrame& frame, int width, int x, int y) {
+  const uint8_t* p = &frame[(static_cast<size_t>(y) * width + x) * 3];
+  return static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
 }
 
-#ifndef _WIN32
+bool PutWord(FILE* file, int32_t value) {
+  uint8_t bytes[4];
+  for (int i = 0; i < 4; i++)
+    bytes[i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+  return std::fwrite(bytes, 1, 4, file) == 4;
+}
+
+}  // namespace
 
 bool WritePng(const std::string& path, int width, int height, const RgbFrame& frame) {
   return stbi_write_png(path.c_str(), width, height, 3, frame.data(), width * 3) != 0;
 }
+
+Area ChangedArea(const RgbFrame& a, const RgbFrame& b, int width, int height) {
+  int x0 = width, y0 = height, x1 = -1, y1 = -1;
+  for (int y = 0; y < height; y++) {
+    const size_t row = static_cast<size_t>(y) * width * 3;
+    if (std::memcmp(&a[row], &b[row], static_cast<size_t>(width) * 3) == 0) continue;
+    y0 = std::min(y0, y), y1 = y;
+    for (int x = 0; x < width; x++)
+      if (PixelAt(a, width, x, y) != PixelAt(b, width, x, y))
+        x0 = std::min(x0, x), x1 = std::max(x1, x);
+  }
+  if (x1 < 0) return {0, 0, 0, 0};
+  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+bool OpenFrames(FramesWriter& frames, const std::string& path, int width, int height, int delay) {
+  frames.file = std::fopen(path.c_str(), "wb");
+  if (!frames.file) return false;
+  frames.width = width;
+  frames.height = height;
+  frames.previous.clear();
+  return std::fprintf(frames.file, "KXFRAMES %d %d %d\n", width, height, delay) > 0;
+}
+
+bool AddFrame(FramesWriter& frames, const RgbFrame& frame) {
+  Area area = {0, 0, frames.width, frames.height};
+  if (!frames.previous.empty())
+    area = ChangedArea(frames.previous, frame, frames.width, frames.height);
+  std::vector<uint8_t> png;
+  if (area.width > 0) {
+    const uint8_t* corner = &frame[(static_cast<size_t>(area.y) * frames.width + area.x) * 3];
+    auto append = [](void* context, void* data, int size) {
+      auto* out = static_cast<std::vector<uint8_t>*>(context);
+      auto* bytes = static_cast<uint8_t*>(data);
+      out->insert(out->end(), bytes, bytes + size);
+    };
+    if (!stbi_write_png_to_func(append, &png, area.width, area.height, 3, corner, frames.width * 3))
+      return false;
+  }
+  frames.previous = frame;
+  return PutWord(frames.file, area.x) && PutWord(frames.file, area.y) &&
+         PutWord(frames.file, area.width) && PutWord(frames.file, area.height) &&
+         PutWord(frames.file, static_cast<int32_t>(png.size())) &&
+         std::fwrite(png.data(), 1, png.size(), frames.file) == png.size();
+}
+
+bool CloseFrames(FramesWriter& frames) {
+  bool ok = std::fclose(frames.file) == 0;
+  frames.file = nullptr;
+  return ok;
+}
+
+#ifndef _WIN32
 
 namespace {
 
@@ -35,11 +97,6 @@ GifFileType* FileOf(const GifWriter& gif) { return static_cast<GifFileType*>(gif
 int CubeIndex(uint32_t rgb) {
   int r = (rgb >> 16 & 255) * 6 / 256, g = (rgb >> 8 & 255) * 7 / 256, b = (rgb & 255) * 6 / 256;
   return r * 42 + g * 6 + b;
-}
-
-uint32_t PixelAt(const RgbFrame& frame, int width, int x, int y) {
-  const uint8_t* p = &frame[(static_cast<size_t>(y) * width + x) * 3];
-  return static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
 }
 
 }  // namespace
@@ -74,18 +131,11 @@ bool AddGifFrame(GifWriter& gif, const RgbFrame& frame) {
   int w = gif.width, h = gif.height;
   // The rectangle that changed; a whole frame at first, one pixel when
   // nothing changed (the frame still takes its time).
-  int x0 = 0, y0 = 0, x1 = w - 1, y1 = h - 1;
-  if (!gif.previous.empty()) {
-    x0 = w, y0 = h, x1 = -1, y1 = -1;
-    for (int y = 0; y < h; y++)
-      for (int x = 0; x < w; x++)
-        if (PixelAt(frame, w, x, y) != PixelAt(gif.previous, w, x, y)) {
-          x0 = std::min(x0, x), x1 = std::max(x1, x);
-          y0 = std::min(y0, y), y1 = std::max(y1, y);
-        }
-    if (x1 < 0) x0 = y0 = x1 = y1 = 0;
-  }
-  int cw = x1 - x0 + 1, ch = y1 - y0 + 1;
+  Area area = {0, 0, w, h};
+  if (!gif.previous.empty()) area = ChangedArea(gif.previous, frame, w, h);
+  if (area.width == 0) area = {0, 0, 1, 1};
+  int x0 = area.x, y0 = area.y, x1 = area.x + area.width - 1, y1 = area.y + area.height - 1;
+  int cw = area.width, ch = area.height;
 
   std::unordered_map<uint32_t, int> palette;
   for (int y = y0; y <= y1 && palette.size() <= 256; y++)

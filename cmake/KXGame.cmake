@@ -1,0 +1,14 @@
+# kx_add_game(name file.cpp...): a game in one file, made a program of its
+# own: the game's file with the runner's main, and the module file copied
+# beside the program, where the host looks for it. Several files make one
+# program holding several games, which --game picks from.
+function(kx_add_game name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE KXSpriteSurface600::runner)
+  if(WIN32)
+    target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++)
+  endif()
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:KXSpriteSurface600::module>
+            $<TARGET_FILE_DIR:${name}>)
+endfunction()

@@ -1,0 +1,46 @@
+// What a runner sees of a game at play besides the script API: the frames
+// the module runs, every copy it makes onto a window, and script errors as
+// they happen. One set of watchers per host; Reset drops them.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "host/host.h"
+
+namespace host {
+
+// A BitBlt the module made into a window's framebuffer (the graphics of a
+// control), in window coordinates, as the call asked for it. The host's own
+// drawing is not counted. Seen for a module loaded by LoadModule or started
+// by StartModule: on Windows the host points the module's import of BitBlt
+// at its own, natively the stand-in reports every copy.
+struct ScreenCopy {
+  HostObject window;
+  int x, y, width, height;
+};
+
+// A contract breach recorded while the host checked a script's call: the
+// call ("Get", "Set", "Call", "NewInstance", "AddControl", "Lock",
+// "Unlock"), the class and member it named (empty when it named none) and
+// the ledger's text. Breaches of the module are not script errors; they
+// stay in the ledger only.
+struct ScriptError {
+  std::string operation;
+  std::string className;
+  std::string member;
+  std::string text;
+};
+
+struct Watchers {
+  // The module raised NextFrame on a control (the frame step has begun), and
+  // the script's handler, if any, has returned. While either is set the host
+  // answers NextFrame on every control, handled by the script or not.
+  std::function<void(HostObject control)> frameBegins;
+  std::function<void(HostObject control)> frameScriptDone;
+  std::function<void(const ScreenCopy& copy)> screenCopy;  // after the copy is done
+  std::function<void(const ScriptError& error)> scriptError;
+};
+void Watch(const Watchers& watchers);
+
+}  // namespace host

@@ -1,0 +1,81 @@
+// The copies the engine makes onto the window, as the host sees them: one
+// per dirty 128 x 128 cell, cut to the view, or the whole view in one copy
+// when every cell is dirty; none when nothing changed.
+#include <vector>
+
+#include "host/watch.h"
+#include "tests/classes/script.h"
+
+namespace {
+
+struct Rect {
+  int x, y, width, height;
+  bool operator==(const Rect& o) const {
+    return x == o.x && y == o.y && width == o.width && height == o.height;
+  }
+};
+
+void PrintTo(const Rect& r, std::ostream* out) {
+  *out << "(" << r.x << ", " << r.y << ", " << r.width << "x" << r.height << ")";
+}
+
+constexpr int kLeft = 40, kTop = 24;  // the surface's place in the window
+
+class ScreenCopiesTest : public ScriptTest {
+ protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    control = AddSurface(kLeft, kTop, 256, 192);
+    host::Set(control, "Depth", 32);
+    host::OpenWindow(window);
+    host::Watchers watchers;
+    watchers.screenCopy = [this](const host::ScreenCopy& c) {
+      if (c.window == window) copies.push_back({c.x, c.y, c.width, c.height});
+    };
+    watchers.frameBegins = [this](HostObject c) { frames += c == control; };
+    host::Watch(watchers);
+  }
+
+  std::vector<Rect> Frame() {
+    copies.clear();
+    host::Call(control, "Update");
+    return copies;
+  }
+
+  HostObject control = nullptr;
+  std::vector<Rect> copies;
+  int frames = 0;
+};
+
+TEST_F(ScreenCopiesTest, EachFrameCopiesTheDirtyCellsOnly) {
+  const std::vector<Rect> wholeView = {{kLeft, kTop, 256, 192}};
+  EXPECT_EQ(Frame(), wholeView) << "the first frame shows everything";
+  EXPECT_EQ(Frame(), std::vector<Rect>()) << "nothing changed";
+
+  HostObject picture = Picture(16, 16, kRed);
+  struct Case {
+    int fromX, fromY, toX, toY;
+    std::vector<Rect> copied;
+  } cases[] = {
+      {10, 10, 20, 10, {{kLeft, kTop, 128, 128}}},
+      {120, 10, 124, 10, {{kLeft, kTop, 128, 128}, {kLeft + 128, kTop, 128, 128}}},
+      {200, 150, 230, 170, {{kLeft + 128, kTop + 128, 128, 64}}},
+      {10, 120, 10, 140, {{kLeft, kTop, 128, 128}, {kLeft, kTop + 128, 128, 64}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "from " << c.fromX << "," << c.fromY);
+    HostObject sprite = NewSprite(control, picture, c.fromX, c.fromY);
+    Frame();
+    host::Set(sprite, "X", c.toX);
+    host::Set(sprite, "Y", c.toY);
+    EXPECT_EQ(Frame(), c.copied);
+    host::Call(sprite, "Close");
+    Frame();
+  }
+  copies.clear();
+  host::Call(control, "Scroll", {64, 0});
+  EXPECT_EQ(copies, wholeView) << "a scroll shows the whole view at once";
+  EXPECT_EQ(frames, 2 + 3 * 4) << "one frame step per Update";
+}
+
+}  // namespace

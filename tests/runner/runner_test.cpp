@@ -1,0 +1,200 @@
+// The runner as a user runs it, on both targets: the native programs, and
+// the win32 ones under Wine (skipped without a win32 build or Wine). Its
+// statistics count what the engine copied, script errors show once when
+// they happen, --strict stops at the first, --overlay marks the copies, and
+// both targets write the same PNG and, through kxgif, the same GIF.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb_image.h>
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+struct Target {
+  const char* name;
+  std::string command;  // the probe games' program, ready to run
+};
+
+struct Result {
+  int status;
+  std::string out, err;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A program's output, its lines ended by "\n" on both targets.
+std::string ReadText(const std::string& path) {
+  std::string text = ReadFile(path), lines;
+  for (size_t i = 0; i < text.size(); i++)
+    if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n') lines += text[i];
+  return lines;
+}
+
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+  return n;
+}
+
+// An RGB pixel of a PNG file, 0xRRGGBB; ~0u when it cannot be read.
+uint32_t PngPixel(const std::string& path, int x, int y) {
+  int w = 0, h = 0, n = 0;
+  uint8_t* pixels = stbi_load(path.c_str(), &w, &h, &n, 3);
+  if (!pixels) return ~0u;
+  uint32_t rgb = ~0u;
+  if (x >= 0 && y >= 0 && x < w && y < h) {
+    const uint8_t* p = pixels + (static_cast<size_t>(y) * w + x) * 3;
+    rgb = static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
+  }
+  stbi_image_free(pixels);
+  return rgb;
+}
+
+class RunnerTest : public testing::TestWithParam<Target> {
+ protected:
+  void SetUp() override {
+    if (std::string(GetParam().name) == "win32") {
+      if (!std::filesystem::exists(KX_PROBE_WIN32)) GTEST_SKIP() << "no " << KX_PROBE_WIN32;
+      if (std::system("wine --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no Wine";
+    }
+  }
+
+  // The output folder of one run of this target.
+  std::string Out(const std::string& tag) const {
+    return std::string("runner_") + GetParam().name + "_" + tag;
+  }
+
+  Result Play(const std::string& tag, const std::string& arguments) const {
+    const std::string out = Out(tag);
+    std::filesystem::remove_all(out);
+    std::string line = GetParam().command + " --out " + out + " " + arguments + " > " + out +
+                       ".out 2> " + out + ".err";
+    int status = std::system(line.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(out + ".out"),
+            ReadText(out + ".err")};
+  }
+};
+
+TEST_P(RunnerTest, StatisticsCountTheCopiesTheEngineMade) {
+  Result r = Play("mover", "--game mover --frames 10");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("game: mover\n"));
+  EXPECT_THAT(r.out, HasSubstr("frames: 10, view 256x128 at depth 32, FrameSpeed 0\n"));
+  // The first frame copies the whole view at once; each later one the
+  // single cell the square glides through.
+  EXPECT_THAT(r.out, HasSubstr("copied to the window per frame: mean 1.10 cells of 2, worst 2; "
+                               "mean 1.00 rectangles, worst 1\n"));
+  EXPECT_THAT(r.out, HasSubstr("script errors: none\n"));
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_P(RunnerTest, ScriptErrorsShowOnceWhenTheyHappen) {
+  Result r = Play("misspelt", "--game misspelt --frames 10");
+  EXPECT_EQ(r.status, 1) << "the ledger has breaches";
+  EXPECT_EQ(Count(r.err, "kxrun: script error"), 3) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("kxrun: script error in frame 3, Sprite.Xpos: Set: Sprite has no "
+                               "property Xpos\n"));
+  EXPECT_THAT(r.err, HasSubstr("kxrun: script error in frame 5, Sprite.Clsoe: Call: Sprite has no "
+                               "method Clsoe\n"));
+  // Another freed sprite each frame is still the same error.
+  EXPECT_THAT(r.err, HasSubstr("kxrun: script error in frame 7, Sprite.X: Set: #"));
+  EXPECT_THAT(r.err, HasSubstr(" Sprite instance used after it was freed\n"));
+  EXPECT_LT(r.err.find("frame 3"), r.err.find("frame 5")) << "in the order they happened";
+  EXPECT_THAT(r.out, HasSubstr("frames: 10,"));
+  EXPECT_THAT(r.out, HasSubstr("script errors: 13 (3 distinct)\n"));
+  EXPECT_THAT(r.err, HasSubstr("host ledger: Set: Sprite has no property Xpos (8 times)\n"));
+}
+
+TEST_P(RunnerTest, StrictStopsAtTheFirstScriptError) {
+  Result r = Play("strict", "--game misspelt --frames 10 --strict");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(Count(r.err, "kxrun: script error"), 1) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("in frame 3, Sprite.Xpos"));
+  EXPECT_THAT(r.err, HasSubstr("stopped at the first script error (--strict)"));
+  EXPECT_THAT(r.out, Not(HasSubstr("frames:")));
+}
+
+TEST_P(RunnerTest, OverlayOutlinesTheCopiedCell) {
+  Result plain = Play("plain", "--game mover --frames 10");
+  Result marked = Play("overlay", "--game mover --frames 10 --overlay");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  ASSERT_EQ(marked.status, 0) << marked.err;
+  const std::string without = Out("plain") + "/last.png", with = Out("overlay") + "/last.png";
+  // The last frame copied cell (0, 0): its right edge is outlined, the
+  // other cell is not; the frame time sits on a black box at the bottom left.
+  EXPECT_EQ(PngPixel(with, 127, 64), 0xFFE000u);
+  EXPECT_NE(PngPixel(without, 127, 64), 0xFFE000u);
+  EXPECT_EQ(PngPixel(with, 200, 64), 0x406080u);
+  EXPECT_EQ(PngPixel(with, 128, 64), 0x406080u);
+  EXPECT_EQ(PngPixel(without, 6, 108), 0x406080u);
+  EXPECT_EQ(PngPixel(with, 6, 108), 0x000000u);
+}
+
+TEST_P(RunnerTest, GifFramesAreChosenAndBounded) {
+  Result none = Play("nogif", "--game mover --frames 10 --no-gif");
+  ASSERT_EQ(none.status, 0) << none.err;
+  EXPECT_TRUE(std::filesystem::exists(Out("nogif") + "/last.png"));
+  EXPECT_FALSE(std::filesystem::exists(Out("nogif") + "/run.gif"));
+  EXPECT_FALSE(std::filesystem::exists(Out("nogif") + "/run.frames"));
+
+  Result sampled = Play("sampled", "--game mover --frames 10 --gif-frames 4");
+  ASSERT_EQ(sampled.status, 0) << sampled.err;
+  EXPECT_THAT(sampled.out, HasSubstr("(4 of 10 frames"));
+}
+
+TEST_P(RunnerTest, UnknownGameListsTheGames) {
+  Result r = Play("unknown", "--game racer");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("no game named \"racer\"; the games here: mover misspelt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, RunnerTest,
+    testing::Values(Target{"native", KX_PROBE_NATIVE},
+                    Target{"win32", std::string("WINEDEBUG=-all wine ") + KX_PROBE_WIN32}),
+    [](const testing::TestParamInfo<Target>& info) { return std::string(info.param.name); });
+
+// Both targets write the same last frame, and the GIF that kxgif makes of
+// the win32 runner's frames file is the native runner's GIF, byte for byte.
+TEST(RunnerImages, BothTargetsWriteTheSameImages) {
+  if (!std::filesystem::exists(KX_PROBE_WIN32)) GTEST_SKIP() << "no " << KX_PROBE_WIN32;
+  if (std::system("wine --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no Wine";
+  const std::string arguments = " --game mover --frames 12 > /dev/null 2>&1";
+  std::filesystem::remove_all("images_native");
+  std::filesystem::remove_all("images_win32");
+  ASSERT_EQ(
+      std::system((std::string(KX_PROBE_NATIVE) + " --out images_native" + arguments).c_str()), 0);
+  ASSERT_EQ(std::system((std::string("WINEDEBUG=-all wine ") + KX_PROBE_WIN32 +
+                         " --out images_win32" + arguments)
+                            .c_str()),
+            0);
+  ASSERT_EQ(std::system((std::string(KX_GIF_TOOL) +
+                         " images_win32/run.frames images_win32/run.gif > /dev/null")
+                            .c_str()),
+            0);
+  const std::string nativePng = ReadFile("images_native/last.png");
+  ASSERT_FALSE(nativePng.empty());
+  EXPECT_TRUE(ReadFile("images_win32/last.png") == nativePng) << "the PNGs differ";
+  const std::string nativeGif = ReadFile("images_native/run.gif");
+  ASSERT_FALSE(nativeGif.empty());
+  EXPECT_TRUE(ReadFile("images_win32/run.gif") == nativeGif) << "the GIFs differ";
+}
+
+}  // namespace
