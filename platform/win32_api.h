@@ -192,6 +192,7 @@ STAND_IN_API HBRUSH CreateSolidBrush(COLORREF colour);
 STAND_IN_API int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 STAND_IN_API BOOL DeleteDC(HDC dc);
 STAND_IN_API BOOL DeleteObject(HGDIOBJ object);
+STAND_IN_API BOOL GdiFlush(void);
 
 // Kernel
 STAND_IN_API DWORD GetTickCount(void);

@@ -1,7 +1,7 @@
 // The runner of games written against the host's script API; kx_add_game
 // links it with a game's file into a program of the game's own, and kxrun
 // holds every game of this repository. It loads the plug-in file, builds the
-// game that --game names (by default the first linked in), runs its surface
+// game that --game names (by default its only game, or the demo), runs its surface
 // headless, or in a window on the screen played from the keyboard, and
 // reports what the frames cost: the wall time of each frame step and the
 // cells and rectangles that the engine copied to the window, as the host saw
@@ -39,7 +39,7 @@ constexpr size_t kDistinctErrors = 100;  // printed; the rest are counted
 
 struct RunOptions {
   host::GameOptions game;
-  std::string gameName;  // empty: the first game linked in
+  std::string gameName;  // empty: the only game, or the demo
   std::string outDir = "out";
   std::string frameDump;  // empty: none
   bool window = false;    // on the screen, keys from the keyboard, paced by the real clock
@@ -262,9 +262,11 @@ bool ParseArguments(int argc, char** argv, RunOptions& options) {
 }
 
 bool SetUpGame(Run& run) {
+  // Without --game a program of one game plays it, and kxrun the demo: the
+  // order in which games register differs between toolchains.
   std::vector<std::string> names = host::GameNames();
-  std::string name =
-      run.options.gameName.empty() && !names.empty() ? names.front() : run.options.gameName;
+  std::string name = run.options.gameName;
+  if (name.empty()) name = names.size() == 1 ? names.front() : "demo";
   host::GameSetUp setUp = host::FindGame(name);
   if (!setUp) {
     std::string known;

@@ -10,9 +10,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 win32=no
-args=()
+# The demo unless a game is named: kxrun's first game is not the same on
+# both targets, which run their files' static initialisers in other orders.
+args=(--game demo)
 for a in "$@"; do
-  if [ "$a" = --win32 ]; then win32=yes; else args+=("$a"); fi
+  if [ "$a" = --win32 ]; then
+    win32=yes
+  elif [ "$a" = --game ]; then
+    args=("${args[@]:2}" "$a")
+  else
+    args+=("$a")
+  fi
 done
 ./scripts/install-deps.sh
 cmake --preset native-release >/dev/null

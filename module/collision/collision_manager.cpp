@@ -1,5 +1,7 @@
 #include "module/collision/collision_manager.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -13,9 +15,6 @@ namespace {
 using Box = CollisionManager::Box;
 using Entry = CollisionManager::Entry;
 
-// Seen of an entry that no pair test has read yet.
-constexpr uint32_t kNeverRead = ~0u;
-
 SpriteData* SpriteIn(const PtrArray& array, uint32_t index) {
   return static_cast<SpriteData*>(array.Items[index]);
 }
@@ -24,13 +23,6 @@ Box BoxOf(const SpriteData& s) {
   int16_t x = static_cast<int16_t>(s.X), y = static_cast<int16_t>(s.Y);
   return {x, y, static_cast<int16_t>(x + static_cast<int16_t>(s.Bitmap->Width)),
           static_cast<int16_t>(y + static_cast<int16_t>(s.Bitmap->Height))};
-}
-
-void Read(Entry& entry, const SpriteData& s, uint32_t calls) {
-  entry.bitmap = s.Bitmap;
-  entry.group = s.Group;
-  entry.box = s.Bitmap ? BoxOf(s) : Box{0, 0, 0, 0};
-  entry.seen = calls;
 }
 
 // Boxes that only meet at an edge pass; the overlap test drops them. The
@@ -140,6 +132,104 @@ bool OpaquePixelsMeet(const DibBitmap& bitmapA, const Box& boxA, const DibBitmap
                           Side(bitmapB, xB, yB, width, height), width, height);
 }
 
+// Entries read ahead of the one being tested, so that the sprites' memory
+// is on its way while the tests run.
+constexpr uint32_t kAhead = 4;
+
+void ReadBoxes(Entry& entry, const PtrArray& snapshot, uint32_t n, uint32_t block) {
+  const uint32_t from = block * 8, to = std::min(from + 8, n);
+  if (block >= kAhead) {
+    for (uint32_t k = (block - kAhead) * 8; k < (block - kAhead + 1) * 8; ++k) {
+      const SpriteData* ahead = SpriteIn(snapshot, k);
+      __builtin_prefetch(&ahead->X);
+      __builtin_prefetch(&ahead->Bitmap);
+    }
+  }
+  uint32_t drawn = 0;
+  for (uint32_t k = from; k < to; ++k) {
+    const SpriteData& s = *SpriteIn(snapshot, k);
+    const Box box = s.Bitmap ? BoxOf(s) : Box{0, 0, 0, 0};
+    entry.left[k - from] = box.left;
+    entry.top[k - from] = box.top;
+    entry.right[k - from] = box.right;
+    entry.bottom[k - from] = box.bottom;
+    drawn |= static_cast<uint32_t>(s.Bitmap != nullptr) << (k - from);
+  }
+  entry.drawn = drawn;
+  entry.read = true;
+}
+
+// A's box in every lane.
+struct Sides {
+  __m128i left, top, right, bottom;
+};
+
+Sides SidesOf(const Box& a) {
+  return {_mm_set1_epi16(a.left), _mm_set1_epi16(a.top), _mm_set1_epi16(a.right),
+          _mm_set1_epi16(a.bottom)};
+}
+
+__m128i Load(const int16_t* side) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(side));
+}
+
+// Bit k set: the entry's slot k holds a bitmap and its box meets A's.
+uint32_t BoxesMeetEntry(const Sides& a, const Entry& entry) {
+  const __m128i miss = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi16(Load(entry.left), a.right),
+                                                 _mm_cmpgt_epi16(a.left, Load(entry.right))),
+                                    _mm_or_si128(_mm_cmpgt_epi16(Load(entry.top), a.bottom),
+                                                 _mm_cmpgt_epi16(a.top, Load(entry.bottom))));
+  const uint32_t missed = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(miss, miss)));
+  return ~missed & entry.drawn;
+}
+
+// Lane k of the eight places: the slot's box, left and top at once and
+// its extents in the other two, for the box test to add in 16 bits.
+struct Places {
+  __m128i left, top, width, height;
+  uint32_t drawn;
+};
+
+template <int k>
+void ReadLane(Places& p, const SpriteData& s) {
+  const DibBitmap* bitmap = s.Bitmap;
+  p.left = _mm_insert_epi16(p.left, static_cast<int16_t>(s.X), k);
+  p.top = _mm_insert_epi16(p.top, static_cast<int16_t>(s.Y), k);
+  p.width = _mm_insert_epi16(p.width, bitmap ? static_cast<int16_t>(bitmap->Width) : 0, k);
+  p.height = _mm_insert_epi16(p.height, bitmap ? static_cast<int16_t>(bitmap->Height) : 0, k);
+  p.drawn |= static_cast<uint32_t>(bitmap != nullptr) << k;
+}
+
+// BoxesMeetEntry for the slots 8 * block ... as the sprites are now, read
+// straight into the lanes; lanes past the last slot repeat it.
+uint32_t SpritesMeet(const Sides& a, const PtrArray& snapshot, uint32_t n, uint32_t block) {
+  if (block >= kAhead) {
+    for (uint32_t k = (block - kAhead) * 8; k < (block - kAhead + 1) * 8; ++k) {
+      const SpriteData* ahead = SpriteIn(snapshot, k);
+      __builtin_prefetch(&ahead->X);
+      __builtin_prefetch(&ahead->Bitmap);
+    }
+  }
+  const uint32_t from = block * 8, last = n - 1;
+  Places p = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(),
+              0};
+  ReadLane<0>(p, *SpriteIn(snapshot, std::min(from + 0, last)));
+  ReadLane<1>(p, *SpriteIn(snapshot, std::min(from + 1, last)));
+  ReadLane<2>(p, *SpriteIn(snapshot, std::min(from + 2, last)));
+  ReadLane<3>(p, *SpriteIn(snapshot, std::min(from + 3, last)));
+  ReadLane<4>(p, *SpriteIn(snapshot, std::min(from + 4, last)));
+  ReadLane<5>(p, *SpriteIn(snapshot, std::min(from + 5, last)));
+  ReadLane<6>(p, *SpriteIn(snapshot, std::min(from + 6, last)));
+  ReadLane<7>(p, *SpriteIn(snapshot, std::min(from + 7, last)));
+  const __m128i right = _mm_add_epi16(p.left, p.width);
+  const __m128i bottom = _mm_add_epi16(p.top, p.height);
+  const __m128i miss =
+      _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi16(p.left, a.right), _mm_cmpgt_epi16(a.left, right)),
+                   _mm_or_si128(_mm_cmpgt_epi16(p.top, a.bottom), _mm_cmpgt_epi16(a.top, bottom)));
+  const uint32_t missed = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(miss, miss)));
+  return ~missed & p.drawn;
+}
+
 }  // namespace
 
 CollisionManager::CollisionManager(SpriteSurfaceData* owner)
@@ -203,20 +293,19 @@ void CollisionManager::Detect(void* handler) {
     }
     snapshot.Count = n;
   }
-  if (entryCapacity < n) {
+  const uint32_t blocks = (n + 7) / 8;
+  if (entryCapacity < blocks) {
     delete[] entries;
-    entries = new (std::nothrow) Entry[n];
-    entryCapacity = entries ? n : 0;
+    entries = new (std::nothrow) Entry[blocks];
+    entryCapacity = entries ? blocks : 0;
     if (!entries) {
       FreeStorage(snapshot);
       return;
     }
   }
   std::memcpy(snapshot.Items, Members.Items, n * sizeof(void*));
-  for (uint32_t i = 0; i < n; ++i) {
-    QORALockObject(SpriteIn(snapshot, i)->SpriteInstance);
-    entries[i].seen = kNeverRead;
-  }
+  for (uint32_t i = 0; i < n; ++i) QORALockObject(SpriteIn(snapshot, i)->SpriteInstance);
+  for (uint32_t k = 0; k < blocks; ++k) entries[k].read = false;
 
   CollisionHandler raise = reinterpret_cast<CollisionHandler>(handler);
   HostObject control = Owner->ControlInstance;
@@ -228,17 +317,41 @@ void CollisionManager::Detect(void* handler) {
     const int32_t groupA = a->Group;
     if (groupA == 0 || !a->Bitmap) continue;
     Box boxA = BoxOf(*a);
-    for (uint32_t j = i; j-- > 0;) {
-      Entry& b = entries[j];
-      if (b.seen != calls) Read(b, *SpriteIn(snapshot, j), calls);
-      // SpritesTouch without its second look at the boxes.
-      const bool candidate =
-          (b.bitmap != nullptr) & ((groupA < 0) | (b.group != groupA)) & BoxesMeet(boxA, b.box);
-      if (!candidate || !OpaquePixelsMeet(*a->Bitmap, boxA, *b.bitmap, b.box)) continue;
-      raise(control, a->SpriteInstance, SpriteIn(snapshot, j)->SpriteInstance);
-      ++calls;
+    Sides sidesA = SidesOf(boxA);
+    // Slots below j are still to be tested, eight at a time: first the
+    // boxes of the eight, then the few that meet, from the highest slot.
+    // Until the first handler call nothing has changed since the snapshot,
+    // and the boxes come from the entries, each read once; after it, from
+    // the sprites as they are at each test.
+    for (uint32_t j = i; j > 0;) {
+      const uint32_t block = (j - 1) / 8, base = block * 8;
+      uint32_t left;
+      if (calls == 0) {
+        if (!entries[block].read) ReadBoxes(entries[block], snapshot, n, block);
+        left = BoxesMeetEntry(sidesA, entries[block]);
+      } else {
+        left = SpritesMeet(sidesA, snapshot, n, block);
+      }
+      left &= (1u << (j - base)) - 1;
+      j = base;
+      while (left) {
+        const uint32_t lane = 31 - static_cast<uint32_t>(__builtin_clz(left));
+        left &= ~(1u << lane);
+        const SpriteData& b = *SpriteIn(snapshot, base + lane);
+        if (groupA >= 0 && b.Group == groupA) continue;
+        const Box boxB = BoxOf(b);
+        if (!OpaquePixelsMeet(*a->Bitmap, boxA, *b.Bitmap, boxB)) continue;
+        raise(control, a->SpriteInstance, b.SpriteInstance);
+        ++calls;
+        if (self.ManagerGone || !a->Bitmap) break;
+        // Any sprite may have changed: the slots below this one are read
+        // again, and A is where it is now.
+        boxA = BoxOf(*a);
+        sidesA = SidesOf(boxA);
+        j = base + lane;
+        break;
+      }
       if (self.ManagerGone || !a->Bitmap) break;
-      boxA = BoxOf(*a);
     }
   }
 

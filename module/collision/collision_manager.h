@@ -23,15 +23,17 @@ class CollisionManager {
   struct Box {
     int16_t left, top, right, bottom;
   };
-  // One sprite of a detection as its pair tests last read it: read again
-  // when a handler has run since (Seen behind the detection's call count).
+  // Eight snapshot slots (8k ... 8k + 7) as a detection read them before
+  // its first handler call: the boxes, one array per side so that the eight
+  // are tested at once, and a bit per slot that holds a bitmap. After the
+  // first call the pair loop reads the sprites themselves.
   struct Entry {
-    Box box;
-    int32_t group;
-    uint32_t seen;
-    DibBitmap* bitmap;
+    int16_t left[8], top[8], right[8], bottom[8];
+    uint32_t drawn;
+    bool read;
   };
-  // One entry per snapshot slot, kept between detections as Snapshot is.
+  // One entry per eight snapshot slots, kept between detections as Snapshot
+  // is.
   Entry* Entries = nullptr;
   uint32_t EntryCapacity = 0;
 

@@ -72,51 +72,80 @@ void ComposeFrame(SpriteSurfaceData& surface) {
 
   // Visibility, and whether each sprite differs from where it was drawn. A
   // sprite without a picture shows nothing: whatever the last frame drew of
-  // it is erased once, also when that frame was its first in view.
+  // it is erased once, also when that frame was its first in view. The
+  // erase decision needs only the sprite's own bytes, so it is taken in the
+  // same pass: a sprite never drawn, new on the surface or still without a
+  // picture, has nothing to erase. A still frame ends with this one pass.
+  sErasing.clear();
+  bool drawing = false;
+  // In locals: the byte stores into the records below would otherwise make
+  // the compiler read these again for every sprite.
+  const int32_t scrollX = surface.ScrollX, scrollY = surface.ScrollY;
+  const int32_t viewWidth = view->Width, viewHeight = view->Height;
   for (uint32_t i = 0; i < n; i++) {
     SpriteData* s = at(i);
     const DibBitmap* bitmap = s->Bitmap;
     s->WasVisible = s->Visible;
-    s->Visible = IsSpriteVisible(surface, *s);  // false without a bitmap
-    if (!bitmap) continue;
-    if (!s->Changed && (s->X != s->LastX || s->Y != s->LastY || bitmap->Width != s->LastWidth ||
-                        bitmap->Height != s->LastHeight)) {
+    // As IsSpriteVisible: false without a bitmap.
+    s->Visible = bitmap && ReachesView(s->X, s->Y, bitmap->Width, bitmap->Height, scrollX, scrollY,
+                                       viewWidth, viewHeight);
+    if (bitmap && !s->Changed &&
+        (s->X != s->LastX || s->Y != s->LastY || bitmap->Width != s->LastWidth ||
+         bitmap->Height != s->LastHeight)) {
       s->Changed = 1;
     }
-  }
-
-  // Erase decision, gathering the sprites to erase. A sprite never drawn,
-  // new on the surface or still without a picture, has nothing to erase.
-  sErasing.clear();
-  for (uint32_t i = 0; i < n; i++) {
-    SpriteData* s = at(i);
     if (s->Changed && s->WasVisible && !s->NeedsErase && HasLastRect(*s)) s->NeedsErase = 1;
     if (s->NeedsErase) sErasing.push_back(s);
+    drawing |= s->NeedsDraw || (s->Visible && (!s->WasVisible || s->Changed));
   }
 
-  // Sprites that an erasure will partly wipe.
-  FlagDisturbed(surface, sErasing);
+  if (drawing || !sErasing.empty()) {
+    // Sprites that an erasure will partly wipe.
+    FlagDisturbed(surface, sErasing);
 
-  // Sprites new in view, erased or changed, with all that lies over them.
-  sDrawing.clear();
-  for (uint32_t i = 0; i < n; i++) {
-    SpriteData* s = at(i);
-    if (s->Visible && !s->NeedsDraw && (!s->WasVisible || s->NeedsErase || s->Changed)) {
-      sDrawing.push_back(s);
+    // Sprites new in view, erased or changed, with all that lies over them
+    // where they are now. Sprites marked since the last frame (by a tile
+    // repaint or a scroll) may have moved since: their chains are worked
+    // out again here.
+    sDrawing.clear();
+    for (uint32_t i = 0; i < n; i++) {
+      SpriteData* s = at(i);
+      if (s->Visible && (s->NeedsDraw || !s->WasVisible || s->NeedsErase || s->Changed)) {
+        sDrawing.push_back(s);
+      }
     }
-  }
-  MarkForDrawAll(surface, sDrawing);
-  for (uint32_t i = 0; i < n; i++) {
-    SpriteData* s = at(i);
-    if (!s->NeedsErase) continue;
-    EraseSprite(surface, *s);
-    s->NeedsErase = 0;
-  }
-  for (uint32_t i = 0; i < n; i++) {
-    SpriteData* s = at(i);
-    if (!s->NeedsDraw) continue;
-    DrawSprite(surface, *s);
-    s->NeedsDraw = 0;
+    MarkForDrawAll(surface, sDrawing);
+
+    // When every sprite in view is drawn again and the rectangles to erase
+    // cover more than the view, the whole view is restored in one copy: the
+    // pixels come out the same, and the cells marked are those that the
+    // single erasures would mark.
+    bool allDrawn = true;
+    for (uint32_t i = 0; i < n && allDrawn; i++) allDrawn = !at(i)->Visible || at(i)->NeedsDraw;
+    int64_t erased = 0;
+    const int64_t area = int64_t{view->Width} * view->Height;
+    for (size_t i = 0; i < sErasing.size() && allDrawn && erased <= area; i++) {
+      erased += ErasedArea(surface, *sErasing[i]);
+    }
+    const bool restoreView = allDrawn && erased > area;
+    if (restoreView) {
+      BitmapFactory::CopyMasked(surface.TileBuffer, surface.TileOriginX, surface.TileOriginY,
+                                view->Width, view->Height, view, 0, 0);
+    }
+    for (SpriteData* s : sErasing) {
+      if (restoreView) {
+        MarkErased(surface, *s);
+      } else {
+        EraseSprite(surface, *s);
+      }
+      s->NeedsErase = 0;
+    }
+    for (uint32_t i = 0; i < n; i++) {
+      SpriteData* s = at(i);
+      if (!s->NeedsDraw) continue;
+      DrawSprite(surface, *s);
+      s->NeedsDraw = 0;
+    }
   }
 
   FlushDirtyCells(surface, view);

@@ -119,14 +119,6 @@ bool LastRectsOverlap(const SpriteData& a, const SpriteData& b) {
 
 bool HasLastRect(const SpriteData& sprite) { return sprite.LastWidth > 0 && sprite.LastHeight > 0; }
 
-bool IsSpriteVisible(const SpriteSurfaceData& surface, const SpriteData& sprite) {
-  if (!sprite.Bitmap || !surface.ViewBitmap) return false;
-  int32_t vx = Wrap(int64_t{sprite.X} - surface.ScrollX);
-  int32_t vy = Wrap(int64_t{sprite.Y} - surface.ScrollY);
-  return vx < surface.ViewBitmap->Width && Wrap(int64_t{vx} + sprite.Bitmap->Width) >= 0 &&
-         vy < surface.ViewBitmap->Height && Wrap(int64_t{vy} + sprite.Bitmap->Height) >= 0;
-}
-
 // Marks the sprite and, through chains of overlaps of rising priority, every
 // sprite lying over it. Edges only lead to higher priorities, which the list
 // keeps later, so one pass in list order reaches the same sprites as marking
@@ -182,7 +174,8 @@ void MarkForDrawAll(SpriteSurfaceData& surface, const std::vector<SpriteData*>& 
 }
 
 void FlagDisturbed(SpriteSurfaceData& surface, const std::vector<SpriteData*>& erasing) {
-  if (erasing.empty()) return;
+  // With every sprite erasing there is none left to flag.
+  if (erasing.empty() || erasing.size() == surface.Sprites.Count) return;
   ClearCells();
   for (SpriteData* a : erasing) FileSprite(a, a->LastX, a->LastY, a->LastWidth, a->LastHeight);
   for (uint32_t i = 0; i < surface.Sprites.Count; ++i) {
@@ -206,20 +199,46 @@ void MarkDirty(SpriteSurfaceData& surface, int16_t x, int16_t y, int16_t w, int1
   }
 }
 
+namespace {
+
+// The view rectangle that erasing the sprite restores; false when its
+// last-drawn rectangle reaches no part of the view.
+bool ErasedRect(const SpriteSurfaceData& surface, const SpriteData& sprite, int32_t& vx,
+                int32_t& vy) {
+  const DibBitmap* view = surface.ViewBitmap;
+  if (!view || !surface.TileBuffer) return false;
+  vx = Wrap(int64_t{sprite.LastX} - surface.ScrollX);
+  vy = Wrap(int64_t{sprite.LastY} - surface.ScrollY);
+  const int32_t w = sprite.LastWidth, h = sprite.LastHeight;
+  return !(vx >= view->Width || Wrap(int64_t{vx} + w) < 0 || vy >= view->Height ||
+           Wrap(int64_t{vy} + h) < 0);
+}
+
+}  // namespace
+
 void EraseSprite(SpriteSurfaceData& surface, SpriteData& sprite) {
-  DibBitmap* view = surface.ViewBitmap;
-  if (!view || !surface.TileBuffer) return;
-  int32_t vx = Wrap(int64_t{sprite.LastX} - surface.ScrollX);
-  int32_t vy = Wrap(int64_t{sprite.LastY} - surface.ScrollY);
-  int32_t w = sprite.LastWidth, h = sprite.LastHeight;
-  if (vx >= view->Width || Wrap(int64_t{vx} + w) < 0 || vy >= view->Height ||
-      Wrap(int64_t{vy} + h) < 0) {
-    return;
-  }
+  int32_t vx, vy;
+  if (!ErasedRect(surface, sprite, vx, vy)) return;
   BitmapFactory::CopyMasked(surface.TileBuffer, Wrap(int64_t{vx} + surface.TileOriginX),
-                            Wrap(int64_t{vy} + surface.TileOriginY), w, h, view, vx, vy);
-  MarkDirty(surface, static_cast<int16_t>(vx), static_cast<int16_t>(vy), static_cast<int16_t>(w),
-            static_cast<int16_t>(h));
+                            Wrap(int64_t{vy} + surface.TileOriginY), sprite.LastWidth,
+                            sprite.LastHeight, surface.ViewBitmap, vx, vy);
+  MarkErased(surface, sprite);
+}
+
+void MarkErased(SpriteSurfaceData& surface, const SpriteData& sprite) {
+  int32_t vx, vy;
+  if (!ErasedRect(surface, sprite, vx, vy)) return;
+  MarkDirty(surface, static_cast<int16_t>(vx), static_cast<int16_t>(vy),
+            static_cast<int16_t>(sprite.LastWidth), static_cast<int16_t>(sprite.LastHeight));
+}
+
+int64_t ErasedArea(const SpriteSurfaceData& surface, const SpriteData& sprite) {
+  int32_t vx, vy;
+  if (!ErasedRect(surface, sprite, vx, vy)) return 0;
+  const int64_t W = surface.ViewBitmap->Width, H = surface.ViewBitmap->Height;
+  const int64_t w = std::min<int64_t>(int64_t{vx} + sprite.LastWidth, W) - std::max(vx, 0);
+  const int64_t h = std::min<int64_t>(int64_t{vy} + sprite.LastHeight, H) - std::max(vy, 0);
+  return w > 0 && h > 0 ? w * h : 0;
 }
 
 void DrawSprite(SpriteSurfaceData& surface, SpriteData& sprite) {

@@ -5,10 +5,32 @@
 #include <vector>
 
 #include "module/engine/records.h"
+#include "module/gdi/offscreen_bitmap.h"
 
 bool CurrentRectsOverlap(const SpriteData& a, const SpriteData& b);
 bool LastRectsOverlap(const SpriteData& a, const SpriteData& b);
-bool IsSpriteVisible(const SpriteSurfaceData& surface, const SpriteData& sprite);
+// Whether a rectangle at world (x, y) reaches the view of the given size
+// seen from (scrollX, scrollY); one whose right edge lies on the view's left
+// edge counts. Script positions may sit anywhere in 32 bits: the differences
+// wrap as the machine words do.
+inline bool ReachesView(int32_t x, int32_t y, int32_t w, int32_t h, int32_t scrollX,
+                        int32_t scrollY, int32_t viewWidth, int32_t viewHeight) {
+  auto wrap = [](uint32_t v) { return static_cast<int32_t>(v); };
+  const int32_t vx = wrap(static_cast<uint32_t>(x) - static_cast<uint32_t>(scrollX));
+  const int32_t vy = wrap(static_cast<uint32_t>(y) - static_cast<uint32_t>(scrollY));
+  return vx < viewWidth && wrap(static_cast<uint32_t>(vx) + w) >= 0 && vy < viewHeight &&
+         wrap(static_cast<uint32_t>(vy) + h) >= 0;
+}
+
+// Whether the sprite's current rectangle reaches the view; false without a
+// bitmap. Inline: every composition asks it of every sprite.
+inline bool IsSpriteVisible(const SpriteSurfaceData& surface, const SpriteData& sprite) {
+  const DibBitmap* bitmap = sprite.Bitmap;
+  const DibBitmap* view = surface.ViewBitmap;
+  return bitmap && view &&
+         ReachesView(sprite.X, sprite.Y, bitmap->Width, bitmap->Height, surface.ScrollX,
+                     surface.ScrollY, view->Width, view->Height);
+}
 // Whether a drawing left pixels of the sprite to erase: a sprite never drawn
 // (or drawn with an empty picture) has an empty last-drawn rectangle.
 bool HasLastRect(const SpriteData& sprite);
@@ -17,8 +39,14 @@ void MarkForDraw(SpriteSurfaceData& surface, SpriteData& sprite);
 // sprites holds sprites of the surface's list, in list order.
 void MarkForDrawAll(SpriteSurfaceData& surface, const std::vector<SpriteData*>& sprites);
 // Sets Changed on every sprite with WasVisible set and NeedsErase clear
-// whose last-drawn rectangle overlaps that of one of the erasing sprites.
+// whose last-drawn rectangle overlaps that of one of the erasing sprites,
+// which are the surface's sprites with NeedsErase set.
 void FlagDisturbed(SpriteSurfaceData& surface, const std::vector<SpriteData*>& erasing);
 void MarkDirty(SpriteSurfaceData& surface, int16_t x, int16_t y, int16_t w, int16_t h);
 void EraseSprite(SpriteSurfaceData& surface, SpriteData& sprite);
+// Marks the cells that EraseSprite of the sprite would, once the whole view
+// has been restored from the tile buffer in one copy instead.
+void MarkErased(SpriteSurfaceData& surface, const SpriteData& sprite);
+// The pixels of the view that EraseSprite of the sprite would restore.
+int64_t ErasedArea(const SpriteSurfaceData& surface, const SpriteData& sprite);
 void DrawSprite(SpriteSurfaceData& surface, SpriteData& sprite);

@@ -22,6 +22,7 @@ void MakeMask(DibBitmap& bitmap) {
     bitmap.Mask = nullptr;
   }
   if (t) DeleteObject(t);
+  GdiFlush();
 }
 
 // Remainder of truncating division, moved into 0 ... divisor - 1.
@@ -47,8 +48,10 @@ DibBitmap* BitmapFactory::NewBitmapFromPicture(HostObject picture, int16_t depth
     unlockPictureDescription(picture);
     return nullptr;
   }
-  bitmap->Pixels = CreateDib(bitmap->Width, bitmap->Height, bitmap->Depth);
+  bitmap->MakePixels();
   if (bitmap->Pixels) {
+    // A context only for the drawing: afterwards the bitmap is only read, in
+    // its memory.
     HDC dc = CreateCompatibleDC(nullptr);
     if (dc) {
       HGDIOBJ old = SelectObject(dc, bitmap->Pixels);
@@ -57,6 +60,7 @@ DibBitmap* BitmapFactory::NewBitmapFromPicture(HostObject picture, int16_t depth
       drawPicturePrimitive(dc, picture, &rect, 0);
       SelectObject(dc, old);
       DeleteDC(dc);
+      GdiFlush();
       if (withMask) MakeMask(*bitmap);
       MakeOpacity(*bitmap);
     } else {
@@ -70,20 +74,32 @@ DibBitmap* BitmapFactory::NewBitmapFromPicture(HostObject picture, int16_t depth
 DibBitmap* BitmapFactory::NewBlankBitmap(int16_t width, int16_t height, int16_t depth) {
   // Blank bitmaps are at most 24 bits deep, also at the surface depth 32.
   DibBitmap* bitmap = new (std::nothrow) DibBitmap(width, height, depth > 24 ? 24 : depth, false);
-  if (bitmap) bitmap->Pixels = CreateDib(bitmap->Width, bitmap->Height, bitmap->Depth);
+  if (bitmap) bitmap->MakePixels();
   return bitmap;
 }
 
 void BitmapFactory::CopyMasked(DibBitmap* source, int32_t sx, int32_t sy, int32_t w, int32_t h,
                                DibBitmap* destination, int32_t dx, int32_t dy) {
-  if (!source || !destination) return;
+  if (!source || !destination || !source->Pixels || !destination->Pixels) return;
   // HasMask without a Mask means the mask could not be made: copy plainly.
+  if (CopiesInMemory(source->Depth, destination->Depth) && (!source->Mask || source->OpaqueBits)) {
+    if (source->Mask) {
+      CopyRowsMasked(source->Rows, {source->OpaqueBits, source->OpaqueStride}, sx, sy, w, h,
+                     destination->Rows, dx, dy);
+    } else {
+      CopyRows(source->Rows, sx, sy, w, h, destination->Rows, dx, dy);
+    }
+    return;
+  }
+  // Between other depths (a sprite's bitmap made before a change of the
+  // surface's depth) GDI converts.
   if (source->Mask) {
     BlitBitmaps(source->Mask, sx, sy, w, h, destination->Pixels, dx, dy, SRCAND);
     BlitBitmaps(source->Pixels, sx, sy, w, h, destination->Pixels, dx, dy, SRCPAINT);
   } else {
     BlitBitmaps(source->Pixels, sx, sy, w, h, destination->Pixels, dx, dy, SRCCOPY);
   }
+  GdiFlush();
 }
 
 void BitmapFactory::FillTiled(DibBitmap* source, int16_t sx, int16_t sy, int16_t w, int16_t h,
@@ -97,6 +113,15 @@ void BitmapFactory::FillTiled(DibBitmap* source, int16_t sx, int16_t sy, int16_t
   const int16_t bottom = static_cast<int16_t>(dy + h);
   const int16_t col0 = Wrap(sx, W);
   int16_t row = Wrap(sy, H);
+  if (CopiesInMemory(source->Depth, destination->Depth) && (!source->Mask || source->OpaqueBits)) {
+    if (right <= dx || bottom <= dy) return;
+    const OpacityBits opacity = {source->OpaqueBits, source->OpaqueStride};
+    FillRowsTiled(source->Rows, source->Mask ? &opacity : nullptr, col0, row, right - dx,
+                  bottom - dy, destination->Rows, dx, dy);
+    return;
+  }
+  // Piece by piece through GDI between other depths, row band by row band
+  // from the top, and within a band from left to right.
   int16_t y = dy;
   while (y < bottom) {
     const int16_t bh = static_cast<int16_t>(H - row < bottom - y ? H - row : bottom - y);

@@ -17,7 +17,7 @@ struct DibInfo {
 
 }  // namespace
 
-HBITMAP CreateDib(int32_t width, int32_t height, int32_t depth) {
+HBITMAP CreateDib(int32_t width, int32_t height, int32_t depth, void** bits) {
   if (depth != 8 && depth != 16 && depth != 24 && depth != 32) return nullptr;
   // The platform would take a negative height as a bottom-up bitmap of
   // another size than the one recorded; an empty one it refuses anyway.
@@ -42,9 +42,11 @@ HBITMAP CreateDib(int32_t width, int32_t height, int32_t depth) {
       }
     }
   }
-  void* bits = nullptr;
-  return CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits,
-                          nullptr, 0);
+  void* first = nullptr;
+  HBITMAP made = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                                  &first, nullptr, 0);
+  if (bits) *bits = first;
+  return made;
 }
 
 bool BlitBitmaps(HBITMAP source, int32_t sx, int32_t sy, int32_t w, int32_t h, HBITMAP destination,
@@ -75,10 +77,36 @@ DibBitmap::DibBitmap(int32_t width, int32_t height, int32_t depth, bool hasMask)
     : OffscreenBitmap(width, height, depth), HasMask(hasMask) {}
 
 DibBitmap::~DibBitmap() {
+  if (Context) DeleteDC(Context);
   if (Pixels) DeleteObject(Pixels);
   if (Mask) DeleteObject(Mask);
   delete[] OpaqueBits;
+  delete ScreenPixels;
 }
+
+void DibBitmap::MakePixels() {
+  void* bits = nullptr;
+  Pixels = CreateDib(Width, Height, Depth, &bits);
+  if (Pixels && !bits) {
+    // A bitmap is worked on in its memory; without that it has no pixels.
+    DeleteObject(Pixels);
+    Pixels = nullptr;
+  }
+  if (!Pixels) return;
+  // Rows of DIB sections are padded to 32 bits.
+  const intptr_t stride = (static_cast<intptr_t>(Width) * Depth + 31) / 32 * 4;
+  Rows = {static_cast<uint8_t*>(bits), stride, Width, Height, Depth};
+}
+
+HDC DibBitmap::Select() {
+  if (!Pixels) return nullptr;
+  if (!Context) Context = CreateCompatibleDC(nullptr);
+  if (!Context) return nullptr;
+  Previous = SelectObject(Context, Pixels);
+  return Context;
+}
+
+void DibBitmap::Deselect() { SelectObject(Context, Previous); }
 
 void DibBitmap::PaintTileByScript(void* handler, HostObject context, int32_t a, int32_t b,
                                   int16_t x, int16_t y) {
@@ -109,26 +137,23 @@ void DibBitmap::PaintTileByScript(void* handler, HostObject context, int32_t a, 
   // painting does not reach the tile.
   if (g) {
     HDC gdc = QORAGraphicsDC(g);
-    HDC s = CreateCompatibleDC(nullptr);
+    HDC s = Select();
     if (!s) OutputDebugStringA("selfDC is nil\n");
-    if (s && gdc) {
-      HGDIOBJ old = SelectObject(s, Pixels);
-      BitBlt(gdc, 0, 0, 64, 64, s, x, y, SRCCOPY);
-      // Pixels leaves the context while script runs, so that whatever the
-      // handler does to this bitmap (scroll it, paint another of its tiles)
-      // can select it into a context of its own.
-      SelectObject(s, old);
-    }
+    if (s && gdc) BitBlt(gdc, 0, 0, 64, 64, s, x, y, SRCCOPY);
+    // Pixels leaves the context while script runs, so that whatever the
+    // handler does to this bitmap (scroll it, paint another of its tiles)
+    // finds it in no context.
+    if (s) Deselect();
     sTilePaintsActive++;
     reinterpret_cast<PaintTileHandler>(handler)(context, g, a, b);
     sTilePaintsActive--;
     QORAUnlockObject(g);
     if (s) {
       HostRect rect = {y, x, static_cast<int16_t>(y + 64), static_cast<int16_t>(x + 64)};
-      HGDIOBJ old = SelectObject(s, Pixels);
-      drawPicturePrimitive(s, picture, &rect, 0);
-      SelectObject(s, old);
-      DeleteDC(s);
+      drawPicturePrimitive(Select(), picture, &rect, 0);
+      Deselect();
+      // The host's drawing is in memory before the copies read the tile.
+      GdiFlush();
     }
   }
   if (nested) QORAUnlockObject(picture);
@@ -156,15 +181,7 @@ void DibBitmap::ScrollContents(int16_t dx, int16_t dy) {
   int16_t h = static_cast<int16_t>(dBottom - dTop);
   // A distance of the whole size or more moves nothing into the bitmap.
   if (w <= 0 || h <= 0) return;
-  HDC dc = CreateCompatibleDC(nullptr);
-  if (!dc) {
-    OutputDebugStringA("srcDC is nil");
-    return;
-  }
-  HGDIOBJ old = SelectObject(dc, Pixels);
-  BitBlt(dc, dLeft, dTop, w, h, dc, sLeft, sTop, SRCCOPY);
-  SelectObject(dc, old);
-  DeleteDC(dc);
+  CopyRows(Rows, sLeft, sTop, w, h, Rows, dLeft, dTop);
 }
 
 bool DibBitmap::IsOpaqueAt(int16_t x, int16_t y) {

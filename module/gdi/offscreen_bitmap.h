@@ -1,10 +1,13 @@
 // Offscreen pixel buffers: device-independent bitmaps with an optional
-// white-keyed transparency mask, worked on only through GDI.
+// white-keyed transparency mask. Their pixels are worked on in their own
+// memory (module/gdi/pixel_rows.h); GDI draws pictures into them and copies
+// from them to the host's graphics.
 #pragma once
 
 #include <cstdint>
 
 #include "module/binding/abi.h"
+#include "module/gdi/pixel_rows.h"
 #include "platform/win32_api.h"
 
 class OffscreenBitmap {
@@ -31,15 +34,39 @@ class DibBitmap : public OffscreenBitmap {
   void ScrollContents(int16_t dx, int16_t dy) override;
   bool IsOpaqueAt(int16_t x, int16_t y) override;
 
+  // Makes Pixels at the bitmap's size and depth, with Rows on its memory;
+  // Pixels stays null when the platform refuses.
+  void MakePixels();
+
+  // Pixels in the bitmap's own memory context, made on first use and kept
+  // for the bitmap's life; null when the context cannot be made. Every
+  // Select is undone by Deselect before script runs or the module returns,
+  // so that between calls the bitmap sits in no context.
+  HDC Select();
+  void Deselect();
+
   HBITMAP Pixels = nullptr;
   uint8_t HasMask;
   HBITMAP Mask = nullptr;
+  // The rows of Pixels in memory, which the copies work on. Whatever GDI
+  // draws into a bitmap, and every copy of GDI's from it, is followed by
+  // GdiFlush, so that the copies find GDI's pixels in memory and GDI finds
+  // theirs. Where a mask was made the transparent pixels hold black, and
+  // nothing writes such a bitmap afterwards.
+  PixelRows Rows = {};
   // The mask's opacity as packed bits (module/gdi/opacity.h): pixel (x, y) is
   // bit x & 31 of word y * OpaqueStride + (x >> 5), least significant bit
   // first, 1 where opaque (the mask black); padding bits are 0. Null without
   // a mask, or when the bits could not be had.
   uint32_t* OpaqueBits = nullptr;
   int32_t OpaqueStride = 0;  // 32-bit words per row
+  // A view's pixels at 32 bits on their way to the screen, of the view's
+  // size (BitmapFactory::CopyToScreen); made on first use, owned.
+  DibBitmap* ScreenPixels = nullptr;
+
+ private:
+  HDC Context = nullptr;
+  HGDIOBJ Previous = nullptr;
 };
 
 // Reads a bitmap's mask through one device context for as long as it lives,
@@ -63,10 +90,11 @@ class MaskReader {
   HGDIOBJ Previous = nullptr;
 };
 
-// Device-independent bitmap of the given size; 8, 16, 24 and 32 bits are
-// served (8 with the 6 x 6 x 6 colour cube). Any other depth, and a width
-// or height of 0 or less, gives null.
-HBITMAP CreateDib(int32_t width, int32_t height, int32_t depth);
+// Device-independent bitmap of the given size, stored top-down; 8, 16, 24
+// and 32 bits are served (8 with the 6 x 6 x 6 colour cube). Any other
+// depth, and a width or height of 0 or less, gives null. bits, if given,
+// receives the address of the first row.
+HBITMAP CreateDib(int32_t width, int32_t height, int32_t depth, void** bits = nullptr);
 
 // Copies with a raster operation between two platform bitmaps, through two
 // memory device contexts made and deleted here. False when nothing could be

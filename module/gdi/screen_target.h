@@ -23,3 +23,9 @@ class ScreenTarget : public DrawTarget {
   const int32_t Height;
   const HostObject Graphics;  // one reference held
 };
+
+// Whether copies to the screen from bitmaps of other depths than 32 bits go
+// through a 32-bit copy of their pixels converted in the module's memory:
+// on Windows, whose GDI converts slowly on the way; not in the stand-in,
+// which converts as fast. Tests try both.
+void UseScreenPixels(bool use);

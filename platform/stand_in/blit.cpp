@@ -6,7 +6,12 @@
 // colour, between its 24-bit view and 32-bit sprites and window) one loop
 // per format pair and operation does both, a word at a time.
 #include <cstring>
+#include <type_traits>
 #include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
 
 #include "platform/stand_in/gdi.h"
 #include "platform/stand_in/internal.h"
@@ -264,11 +269,45 @@ void MonoToColour(const uint8_t* row, int sx, int n, uint8_t* out, int, const Co
   }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+#pragma GCC push_options
+#pragma GCC target("ssse3")
+// Plain copies from 24 to 32 bits, those of every screen copy, with one
+// shuffle for four pixels where the processor has SSSE3.
+void CopyBgr24ToBgrx32Ssse3(const uint8_t* p, int n, uint8_t* out) {
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  int i = 0;
+  // A 16-byte load reads four bytes past its pixels: it is used while the
+  // row holds two pixels more.
+  for (; i + 6 <= n; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 3 * i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_shuffle_epi8(v, spread));
+  }
+  for (; i < n; ++i) {
+    const uint32_t v = p[3 * i] | p[3 * i + 1] << 8 | p[3 * i + 2] << 16;
+    std::memcpy(out + 4 * i, &v, 4);
+  }
+}
+#pragma GCC pop_options
+
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+#else
+bool HasSsse3() { return false; }
+void CopyBgr24ToBgrx32Ssse3(const uint8_t*, int, uint8_t*) {}
+#endif
+
 // 24 to 32 bits with the operation applied: eight pixels from three words
 // into four. The unused byte is 0 before the operation, as a conversion
 // through colour leaves it.
 template <class Op>
 void Bgr24ToBgrx32(const uint8_t* row, int sx, int n, uint8_t* out, int, const Conversion&) {
+  if (std::is_same<Op, OpCopy>::value && HasSsse3()) {
+    CopyBgr24ToBgrx32Ssse3(row + 3 * sx, n, out);
+    return;
+  }
   const uint8_t* p = row + 3 * sx;
   const uint64_t low = 0xFFFFFF, high = low << 32;
   int i = 0;

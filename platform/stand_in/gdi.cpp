@@ -321,6 +321,9 @@ BOOL DeleteObject(HGDIOBJ object) {
   return TRUE;
 }
 
+// Every call here draws at once; nothing waits in a batch.
+BOOL GdiFlush() { return TRUE; }
+
 COLORREF GetPixel(HDC dc, int x, int y) {
   sCalls.pixelReads++;
   if (!IsLiveDC(dc)) return CLR_INVALID;

@@ -218,4 +218,50 @@ TEST_F(RunLoopTest, CloseFromADispatchedMessageEndsTheRun) {
   EXPECT_EQ(frames, 1);
 }
 
+// A sprite marked for drawing between frames (by a tile repaint, or by a
+// scroll during a run) and then moved under a still sprite of higher
+// priority must still be drawn below it.
+TEST_F(RunLoopTest, SpriteMarkedByATileRepaintAndMovedStaysBelow) {
+  HostObject red = Picture(20, 20, kRed);
+  HostObject blue = Picture(20, 20, kBlue);
+  HostObject low = NewSprite(surface, red, 10, 10);
+  HostObject high = NewSprite(surface, blue, 100, 100);
+  ASSERT_LT(GetInt(low, "Priority"), GetInt(high, "Priority"));
+  host::Call(surface, "Update");
+  host::Call(surface, "PaintTile", {0, 0});
+  host::Set(low, "X", 95);
+  host::Set(low, "Y", 95);
+  host::Call(surface, "Update");
+  EXPECT_EQ(host::FramebufferPixel(window, 105, 105), kBlue);
+  EXPECT_EQ(host::FramebufferPixel(window, 97, 97), kRed);
+}
+
+TEST_F(RunLoopTest, SpriteMarkedByAScrollInARunAndMovedStaysBelow) {
+  host::Set(surface, "FrameSpeed", 0);
+  host::Set(surface, "ClickToStop", host::Value::Bool(false));
+  HostObject red = Picture(20, 20, kRed);
+  HostObject blue = Picture(20, 20, kBlue);
+  // At the right edge, so that the scroll's uncovered strip reaches it.
+  HostObject low = NewSprite(surface, red, 240, 10);
+  HostObject high = NewSprite(surface, blue, 100, 100);
+  ASSERT_LT(GetInt(low, "Priority"), GetInt(high, "Priority"));
+  host::Call(surface, "Update");
+  host::OnNextFrame(surface, [&] {
+    if (++frames == 1) {
+      host::Call(surface, "Scroll", {4, 0});
+      host::Set(low, "X", 95);
+      host::Set(low, "Y", 95);
+    } else if (frames == 2) {
+      // The frame composed after the scroll must have drawn blue on top.
+      EXPECT_EQ(host::FramebufferPixel(window, 101, 105), kBlue);
+    } else {
+      host::Call(surface, "Stop");
+    }
+  });
+  host::Call(surface, "Run");
+  EXPECT_EQ(frames, 3);
+  EXPECT_EQ(host::FramebufferPixel(window, 101, 105), kBlue);
+  EXPECT_EQ(host::FramebufferPixel(window, 93, 97), kRed);
+}
+
 }  // namespace

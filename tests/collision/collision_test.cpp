@@ -531,6 +531,92 @@ TEST_F(Shapes, HandlersMovingSpritesMidDetectionSeeThemWhereTheyAreNow) {
   EXPECT_GT(total, 500u);
 }
 
+// Handlers that act only now and then, or never, so that a detection runs
+// both on what it read before its first call and on the sprites as they
+// are after it; scenes of every size around the eights the loop tests
+// together, with places near the ends of 16 bits, sprites without a bitmap,
+// and handlers that move, re-image, regroup or close a sprite.
+TEST_F(Shapes, SparseHandlersAtEveryLengthGiveThePlainResult) {
+  struct State {
+    int32_t x, y, group;
+    DibBitmap* bitmap;
+  };
+  size_t total = 0, quiet = 0;
+  for (int round = 0; round < 120; round++) {
+    SCOPED_TRACE(round);
+    gSeed = 7000 + round;
+    const int n = 2 + round % 40;
+    const int every = round % 4 == 0 ? 0 : Random(5) + 1;  // 0: the handler never acts
+    std::vector<SpriteData*> scene;
+    for (int k = 0; k < n; k++) {
+      const int x = Random(6) == 0 ? 32767 - Random(40) : Random(60) - (Random(8) == 0 ? 32768 : 0);
+      const int y = Random(6) == 0 ? 32767 - Random(40) : Random(40);
+      scene.push_back(&Member(Random(4) + 1 - 2 * (k % 7 == 0), x, y, shapes[Random(7)]));
+      if (k % 9 == 4) scene.back()->Bitmap = nullptr;
+    }
+    std::vector<State> start;
+    for (SpriteData* s : scene) start.push_back({s->X, s->Y, s->Group, s->Bitmap});
+    int events = 0;
+    auto change = [&] {
+      if (every == 0 || ++events % every != 0) return;
+      SpriteData& s = *scene[Random(n)];
+      const SpriteData& other = *scene[Random(n)];
+      switch (Random(5)) {
+        case 0:
+          s.X = other.X + Random(41) - 20, s.Y = other.Y + Random(41) - 20;
+          break;
+        case 1:
+          s.X = 32767 - Random(30), s.Y = Random(70);
+          break;
+        case 2:
+          s.Bitmap = Random(4) ? shapes[Random(static_cast<int>(shapes.size()))] : nullptr;
+          break;
+        case 3:
+          // As the Group setter does: a closed sprite joins nothing.
+          s.Group = Random(4) + 1 - 2 * Random(2);
+          if (s.Surface) manager->GroupChanged(&s);
+          break;
+        default:
+          if (s.Surface) DetachSprite(*surface, s);
+          break;
+      }
+    };
+    // Puts the scene back as it was made, members in the same order.
+    auto restore = [&] {
+      for (SpriteData* s : scene) {
+        if (s->Surface) DetachSprite(*surface, *s);
+      }
+      for (int k = 0; k < n; k++) {
+        scene[k]->X = start[k].x, scene[k]->Y = start[k].y, scene[k]->Group = start[k].group;
+        AttachSprite(*surface, *scene[k]);
+        scene[k]->Bitmap = start[k].bitmap;
+      }
+    };
+    const uint32_t seed = gSeed;
+    gEvents.clear();
+    std::function<void()> again;
+    again = [&] {
+      change();
+      gAction = again;
+    };
+    gAction = again;
+    Detect();
+    gAction = nullptr;
+    const std::vector<Event> detected = gEvents;
+    restore();
+    gSeed = seed;
+    events = 0;
+    const std::vector<Event> expected = DetectPlainly(*manager, change);
+    EXPECT_EQ(detected, expected);
+    total += expected.size();
+    if (every == 0) quiet += expected.size();
+    restore();
+    for (SpriteData* s : scene) DetachSprite(*surface, *s);
+  }
+  EXPECT_GT(total, 1000u);
+  EXPECT_GT(quiet, 200u);
+}
+
 #ifndef _WIN32
 
 TEST_F(Shapes, DetectionMakesNoContextAndReusesItsStorage) {

@@ -27,9 +27,9 @@ std::vector<char> ReadFile(const std::string& path) {
 std::vector<char> Dump(const std::string& command, const std::string& name, int depth) {
   std::string file = name + ".raw";
   std::remove(file.c_str());
-  std::string line = command + " --frames " + std::to_string(kFrames) + " --speed 0 --depth " +
-                     std::to_string(depth) + " --out " + name + " --frame-dump " + file + " > " +
-                     name + ".log 2>&1";
+  std::string line = command + " --game demo --frames " + std::to_string(kFrames) +
+                     " --speed 0 --depth " + std::to_string(depth) + " --out " + name +
+                     " --frame-dump " + file + " > " + name + ".log 2>&1";
   int status = std::system(line.c_str());
   EXPECT_EQ(status, 0) << line;
   return ReadFile(file);

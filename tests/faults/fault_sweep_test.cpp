@@ -313,11 +313,11 @@ TEST(FaultSweep, EveryCallOfTheScenarioFailsInTurn) {
     EXPECT_FALSE(counted[p].hostFailed);
   }
   EXPECT_GT(counted[kBuildAndRun].collisions, 0);
-  // The scenario reaches every kind of call; closing makes contexts.
-  for (int k = 0; k < kKindCount; k++) {
-    EXPECT_GT(counted[kBuildAndRun].calls[k], 0) << kKindNames[k];
+  // Building makes bitmaps and their masks, and frames poll the keyboard;
+  // what else is called, and how often, is the module's to choose.
+  for (StandInFault kind : {FaultCreateDIBSection, FaultCreateBitmap, FaultGetKeyboardState}) {
+    EXPECT_GT(counted[kBuildAndRun].calls[kind], 0) << kKindNames[kind];
   }
-  EXPECT_GT(counted[kClose].calls[0], 0);
 
   int runs = 0, hostFailures = 0;
   for (int p = 0; p < 2; p++) {

@@ -510,6 +510,31 @@ TEST_F(Bitmaps, FillTiledCopiesNothingForEmptySizes) {
   }
 }
 
+// A backdrop of one pixel fills a whole tile buffer of a 640 x 480 surface
+// in the bitmaps' memory: every pixel arrives, and no device context is
+// made for the 491520 copies of the source.
+TEST_F(Bitmaps, OnePixelSourceFillsEveryPixelWithoutAContext) {
+  Picture p(1, 1);
+  host::SetPicturePixel(p.object, 0, 0, HostRgb(kRed));
+  Bitmap source(BitmapFactory::NewBitmapFromPicture(p.object, 24, false));
+  Bitmap dest = FilledBitmap(768, 640, 24, kBlue);
+#ifndef _WIN32
+  StandInClearDebugOutput();
+  StandInFailNth(FaultCreateCompatibleDC, 1);
+#endif
+  BitmapFactory::FillTiled(source.get(), 0, 0, 768, 640, dest.get(), 0, 0);
+#ifndef _WIN32
+  StandInFailNth(FaultCreateCompatibleDC, 0);
+  EXPECT_EQ(StandInDebugOutput(), "");
+#endif
+  Canvas canvas(dest->Pixels);
+  for (int i = 0; i < 4000; i++) {
+    const int x = i * 7919 % 768, y = i * 104729 % 640;
+    ASSERT_EQ(canvas.Get(x, y), kRed) << x << "," << y;
+  }
+  EXPECT_EQ(canvas.Get(767, 639), kRed);
+}
+
 TEST_F(Bitmaps, FillTiledWithMaskedSourceIsTransparent) {
   Picture p(8, 6);
   host::SetPicturePixel(p.object, 3, 4, HostRgb(kRed));
@@ -679,13 +704,16 @@ TEST_F(Bitmaps, NoContextOfThePictureStillPaintsTheTile) {
 
 #ifndef _WIN32
 
-// The order of FillTiled's pieces: failing the n-th piece's source context
-// leaves exactly that piece's destination untouched.
+// The order of FillTiled's pieces where GDI copies them (between depths
+// that it converts, here 24 to 32 bits): failing the n-th piece's source
+// context leaves exactly that piece's destination untouched.
 TEST_F(Bitmaps, FillTiledCopiesBandsTopDownAndPiecesLeftToRight) {
   Bitmap source = PatternBitmap(100, 50);
+  Picture blue(180, 70);
+  host::FillPicture(blue.object, 0, 0, 180, 70, HostRgb(kBlue));
   for (int piece = 0; piece < 6; piece++) {
     SCOPED_TRACE(piece);
-    Bitmap dest = FilledBitmap(180, 70, 24, kBlue);
+    Bitmap dest(BitmapFactory::NewBitmapFromPicture(blue.object, 32, false));
     StandInClearDebugOutput();
     StandInFailNth(FaultCreateCompatibleDC, 2 * piece + 1);
     BitmapFactory::FillTiled(source.get(), -30, 120, 170, 60, dest.get(), 0, 0);
@@ -704,7 +732,8 @@ struct FaultCase {
 };
 
 // Every context, bitmap and section that can fail, one at a time: the
-// message, no crash, and nothing left behind.
+// message, no crash, and nothing left behind; and the work that needs no
+// context.
 TEST_F(Bitmaps, EachFailureIsReportedAndLeavesNothingBehind) {
   auto unmasked = [](HostObject picture, const std::function<void()>& arm) {
     arm();
@@ -723,9 +752,10 @@ TEST_F(Bitmaps, EachFailureIsReportedAndLeavesNothingBehind) {
     EXPECT_FALSE(b->IsOpaqueAt(0, 0));
     EXPECT_TRUE(b->IsOpaqueAt(3, 4));
   };
+  // Between depths that GDI converts, 24 to 16 bits.
   auto copy = [](HostObject picture, const std::function<void()>& arm) {
     Bitmap b(BitmapFactory::NewBitmapFromPicture(picture, 24, true));
-    Bitmap dest = FilledBitmap(8, 6, 24, kBlue);
+    Bitmap dest = FilledBitmap(8, 6, 16, kBlue);
     arm();
     BitmapFactory::CopyMasked(b.get(), 0, 0, 8, 6, dest.get(), 0, 0);
   };
@@ -767,12 +797,27 @@ TEST_F(Bitmaps, EachFailureIsReportedAndLeavesNothingBehind) {
        }},
       {"opacity bits: context", FaultCreateCompatibleDC, 8, "", unpacked},
       {"opacity bits: read", FaultGetDIBits, 1, "", unpacked},
-      {"scroll", FaultCreateCompatibleDC, 1, "srcDC is nil",
+      // Copies, fills and scrolls in the bitmaps' memory make no context:
+      // the armed failure is left unused and the pixels arrive.
+      {"copy in memory", FaultCreateCompatibleDC, 1, "",
+       [](HostObject picture, const std::function<void()>& arm) {
+         Bitmap b(BitmapFactory::NewBitmapFromPicture(picture, 24, true));
+         Bitmap dest = FilledBitmap(8, 6, 24, kBlue);
+         arm();
+         BitmapFactory::CopyMasked(b.get(), 0, 0, 8, 6, dest.get(), 0, 0);
+         BitmapFactory::FillTiled(b.get(), 0, 0, 8, 6, dest.get(), 0, 0);
+         StandInFailNth(FaultCreateCompatibleDC, 0);
+         Canvas canvas(dest->Pixels);
+         EXPECT_EQ(canvas.Get(3, 4), kRed);
+         EXPECT_EQ(canvas.Get(4, 4), kBlue);
+       }},
+      {"scroll", FaultCreateCompatibleDC, 1, "",
        [](HostObject, const std::function<void()>& arm) {
          Bitmap b = PatternBitmap(16, 16);
          arm();
          b->ScrollContents(1, 1);
-         EXPECT_EQ(Canvas(b->Pixels).Get(1, 1), Pattern(1, 1));
+         StandInFailNth(FaultCreateCompatibleDC, 0);
+         EXPECT_EQ(Canvas(b->Pixels).Get(1, 1), Pattern(0, 0));
        }},
       // The handler still paints the picture; only the copies to and from
       // the tile, which need the context, do nothing.

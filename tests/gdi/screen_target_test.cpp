@@ -115,7 +115,60 @@ TEST_F(Screen, CopyWithoutTargetOrPixelsDoesNothing) {
   ExpectCopyAt(10, 20, 0, 0, 0, 0);
 }
 
+// Through a 32-bit copy of the view's pixels (Windows' way) and straight
+// (the stand-in's), copies land the same: whole views, cells, and
+// rectangles cut at the view's edges.
+TEST_F(Screen, CopiesThroughThirtyTwoBitsLandAsStraightOnes) {
+  struct Case {
+    int sx, sy, w, h, dx, dy;  // the copy
+    int cx, cy, cw, ch;  // what lands of it, at (10 + dx, 20 + dy) moved by (cx - sx, cy - sy)
+  } cases[] = {
+      {0, 0, 256, 192, 0, 0, 0, 0, 256, 192},
+      {128, 64, 128, 128, 128, 64, 128, 64, 128, 128},
+      {200, 100, 128, 128, 200, 100, 200, 100, 56, 92},
+      {-5, -3, 20, 10, 0, 0, 0, 0, 15, 7},
+      {0, 190, 64, 64, 0, 190, 0, 190, 64, 2},
+  };
+  std::unique_ptr<ScreenTarget> target(BitmapFactory::NewScreenTarget(control));
+  for (bool through : {true, false}) {
+    UseScreenPixels(through);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << through << " " << c.sx << "," << c.sy);
+      host::FillOnGraphics(target->Graphics, 0, 0, 320, 240, 0);
+      BitmapFactory::CopyToScreen(view.get(), c.sx, c.sy, c.w, c.h, target.get(), c.dx, c.dy);
+      ExpectCopyAt(10 + c.dx + (c.cx - c.sx), 20 + c.dy + (c.cy - c.sy), c.cx, c.cy, c.cw, c.ch);
+    }
+  }
+#ifdef _WIN32
+  UseScreenPixels(true);
+#endif
+}
+
 #ifndef _WIN32
+// The 32-bit copy's context is the copy's source context: without it
+// nothing is copied and nothing is kept. Without memory for the 32-bit
+// pixels the copy goes straight.
+TEST_F(Screen, ThirtyTwoBitsWithoutContextOrMemory) {
+  std::unique_ptr<ScreenTarget> target(BitmapFactory::NewScreenTarget(control));
+  UseScreenPixels(true);
+  const int dcs = StandInLiveDCs(), objects = StandInLiveGdiObjects();
+  StandInClearDebugOutput();
+  StandInFailNth(FaultCreateCompatibleDC, 1);
+  BitmapFactory::CopyToScreen(view.get(), 0, 0, 64, 64, target.get(), 0, 0);
+  StandInFailNth(FaultCreateCompatibleDC, 0);
+  EXPECT_EQ(StandInDebugOutput(), "srcDC is nil");
+  EXPECT_EQ(StandInLiveDCs(), dcs);
+  EXPECT_EQ(StandInLiveGdiObjects(), objects);
+  ExpectCopyAt(10, 20, 0, 0, 0, 0);
+  StandInFailNth(FaultCreateDIBSection, 1);
+  BitmapFactory::CopyToScreen(view.get(), 0, 0, 64, 64, target.get(), 0, 0);
+  StandInFailNth(FaultCreateDIBSection, 0);
+  EXPECT_EQ(StandInDebugOutput(), "srcDC is nil");
+  EXPECT_EQ(view->ScreenPixels, nullptr);
+  ExpectCopyAt(10, 20, 0, 0, 64, 64);
+  UseScreenPixels(false);
+}
+
 TEST_F(Screen, FailedContextIsReportedAndCopiesNothing) {
   std::unique_ptr<ScreenTarget> target(BitmapFactory::NewScreenTarget(control));
   const int dcs = StandInLiveDCs(), objects = StandInLiveGdiObjects();

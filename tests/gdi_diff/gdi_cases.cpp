@@ -3,6 +3,13 @@
 // stand-in's results can be compared with Windows GDI (Wine) case by case.
 // A case where Wine departs from the documented behaviour says so after a
 // '#' on its line; compare.sh then reports it without failing.
+//
+// The module's own pixel loops (copies, masked copies, tiled fills and
+// scrolls in a bitmap's memory) run here beside the GDI operations that
+// they stand for, on twin bitmaps: each such case prints the CRC of the
+// loops' result, and where that differs from GDI's result in the same run
+// it says so and the program fails.
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "module/gdi/pixel_rows.h"
 #include "platform/win32_api.h"
 #include "tests/platform/test_bitmap.h"
 
@@ -55,6 +63,7 @@ struct Bitmap : TestBitmap {
   Bitmap(int w, int h, int depth, uint32_t seed, bool bottomUp = false, bool reversed = false)
       : TestBitmap(w, h, depth, !bottomUp, 0, Cube(reversed),
                    Pattern(static_cast<size_t>((w + 15) / 16 * 2 * h), seed).data()),
+        bottomUp(bottomUp),
         width(w),
         height(h),
         bpp(depth) {
@@ -81,6 +90,14 @@ struct Bitmap : TestBitmap {
     }
   }
 
+  // The rows as the module's loops see them.
+  PixelRows Rows() const {
+    const intptr_t stride = (width * bpp + 31) / 32 * 4;
+    return {bottomUp ? bits + (height - 1) * stride : bits, bottomUp ? -stride : stride, width,
+            height, bpp};
+  }
+
+  bool bottomUp;
   int width, height, bpp;
 };
 
@@ -299,6 +316,209 @@ void Edges() {
   DeleteObject(brush);
 }
 
+// The module's own loops beside the GDI operations they stand for.
+bool gOwnDiffers = false;
+
+// Prints the CRC of the loops' result, and reports a result that is not GDI's.
+void PrintOwn(const std::string& name, const Bitmap& own, const Bitmap& gdi) {
+  const uint32_t crc = own.Crc();
+  if (crc != gdi.Crc()) {
+    std::fprintf(stderr, "%s: the module's loops give %08x, GDI %08x\n", name.c_str(),
+                 static_cast<unsigned>(crc), static_cast<unsigned>(gdi.Crc()));
+    gOwnDiffers = true;
+  }
+  Print(name, crc);
+}
+
+struct Move {
+  int dx, dy, w, h, sx, sy;
+};
+
+// Inside, and cut at every edge of either bitmap, with widths on both sides
+// of the loops' word and group sizes.
+const Move kMoves[] = {
+    {0, 0, 23, 11, 0, 0},  {4, 1, 19, 9, 2, 1},   {-3, -2, 20, 10, 0, 0}, {2, 3, 30, 20, -4, -1},
+    {20, 8, 15, 10, 0, 0}, {0, 0, 10, 10, 15, 7}, {-5, 0, 10, 5, -5, 0},  {0, 0, 0, 5, 0, 0},
+    {30, 0, 5, 5, 0, 0},   {7, 1, 13, 9, 6, 0},   {1, 1, 1, 3, 22, 10},   {3, 2, 5, 4, 17, 0},
+    {9, 5, 9, 6, 3, 3},    {11, 0, 17, 11, 0, 0},
+};
+
+struct DepthPair {
+  int from, to;
+};
+const DepthPair kOwnPairs[] = {{8, 8}, {16, 16}, {24, 24}, {32, 32}, {32, 24}};
+
+std::string OwnName(const char* kind, const DepthPair& pair, bool sourceUp, bool destUp, int i) {
+  return std::string(kind) + "-" + std::to_string(pair.from) + "-" + std::to_string(pair.to) +
+         (sourceUp ? "-up" : "-down") + (destUp ? "-up" : "-down") + "-" + std::to_string(i);
+}
+
+// A sprite bitmap as the module makes one: a pattern with white pixels in
+// runs and alone, its mask (white where the pixel was white) and the white
+// pixels turned black; the opacity read from the mask.
+struct Sprite {
+  Sprite(int w, int h, int depth, uint32_t seed, bool bottomUp)
+      : pixels(w, h, depth, seed, bottomUp), mask(w, h, 1, seed + 1), inverse(w, h, 1, seed + 2) {
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        if ((x * 7 + y * 3) % 5 < 2 || y == 2 || (x >= 4 && x < 15 && y >= 5 && y < 8))
+          SetPixel(pixels.dc, x, y, RGB(255, 255, 255));
+      }
+    }
+    BitBlt(inverse.dc, 0, 0, w, h, pixels.dc, 0, 0, NOTSRCCOPY);
+    BitBlt(mask.dc, 0, 0, w, h, pixels.dc, 0, 0, SRCCOPY);
+    BitBlt(pixels.dc, 0, 0, w, h, inverse.dc, 0, 0, SRCAND);
+    stride = (w + 31) / 32;
+    words.assign(static_cast<size_t>(stride) * h, 0);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        if (GetPixel(mask.dc, x, y) != RGB(255, 255, 255))
+          words[y * stride + x / 32] |= 1u << (x % 32);
+      }
+    }
+    GdiFlush();
+  }
+  OpacityBits Opacity() const { return {words.data(), stride}; }
+
+  Bitmap pixels, mask, inverse;
+  std::vector<uint32_t> words;
+  int stride;
+};
+
+void OwnCopies() {
+  for (const DepthPair& pair : kOwnPairs) {
+    for (int order = 0; order < 4; ++order) {
+      const bool sourceUp = order & 1, destUp = order & 2;
+      int i = 0;
+      for (const Move& m : kMoves) {
+        ++i;
+        Bitmap source(23, 11, pair.from, 20 + i, sourceUp);
+        Bitmap gdi(31, 13, pair.to, 40 + i, destUp), own(31, 13, pair.to, 40 + i, destUp);
+        BitBlt(gdi.dc, m.dx, m.dy, m.w, m.h, source.dc, m.sx, m.sy, SRCCOPY);
+        CopyRows(source.Rows(), m.sx, m.sy, m.w, m.h, own.Rows(), m.dx, m.dy);
+        PrintOwn(OwnName("own-copy", pair, sourceUp, destUp, i), own, gdi);
+
+        // The loops the processor allows, and those for SSE2 alone.
+        for (bool wide : {true, false}) {
+          Sprite sprite(23, 11, pair.from, 60 + i, sourceUp);
+          Bitmap gdiMasked(31, 13, pair.to, 80 + i, destUp);
+          Bitmap ownMasked(31, 13, pair.to, 80 + i, destUp);
+          BitBlt(gdiMasked.dc, m.dx, m.dy, m.w, m.h, sprite.mask.dc, m.sx, m.sy, SRCAND);
+          BitBlt(gdiMasked.dc, m.dx, m.dy, m.w, m.h, sprite.pixels.dc, m.sx, m.sy, SRCPAINT);
+          AllowWideLoops(wide);
+          CopyRowsMasked(sprite.pixels.Rows(), sprite.Opacity(), m.sx, m.sy, m.w, m.h,
+                         ownMasked.Rows(), m.dx, m.dy);
+          AllowWideLoops(true);
+          PrintOwn(OwnName(wide ? "own-masked" : "own-masked-sse2", pair, sourceUp, destUp, i),
+                   ownMasked, gdiMasked);
+        }
+      }
+    }
+  }
+}
+
+// Rows of every depth to 32 bits, as they go to the screen.
+void OwnTo32() {
+  for (int bpp : kDepths) {
+    for (int order = 0; order < 4; ++order) {
+      const bool sourceUp = order & 1, destUp = order & 2;
+      int i = 0;
+      for (const Move& m : kMoves) {
+        ++i;
+        for (bool wide : {true, false}) {
+          Bitmap source(23, 11, bpp, 180 + i, sourceUp);
+          Bitmap gdi(31, 13, 32, 200 + i, destUp), own(31, 13, 32, 200 + i, destUp);
+          BitBlt(gdi.dc, 0, 0, m.w, m.h, source.dc, m.sx, m.sy, SRCCOPY);
+          AllowWideLoops(wide);
+          CopyRowsTo32(source.Rows(), m.sx, m.sy, m.w, m.h, own.Rows(), 0, 0);
+          AllowWideLoops(true);
+          PrintOwn(OwnName(wide ? "own-to32" : "own-to32-sse2", {bpp, 32}, sourceUp, destUp, i),
+                   own, gdi);
+        }
+      }
+    }
+  }
+}
+
+int WrapTo(int v, int divisor) {
+  const int r = v % divisor;
+  return r < 0 ? r + divisor : r;
+}
+
+void OwnFills() {
+  struct Fill {
+    int sx, sy, w, h, dx, dy;
+  };
+  const Fill fills[] = {{0, 0, 45, 17, 0, 0}, {-30, 121, 30, 9, 5, 3}, {7, -2, 50, 22, -6, -4},
+                        {2, 1, 7, 3, 40, 15}, {5, 5, 1, 17, 44, 0},    {-1, 0, 45, 1, 0, 16}};
+  const int sizes[][2] = {{1, 1}, {3, 2}, {7, 5}, {23, 11}, {64, 3}};
+  for (const DepthPair& pair : kOwnPairs) {
+    for (bool up : {false, true}) {
+      int i = 0;
+      for (const auto& size : sizes) {
+        for (const Fill& f : fills) {
+          ++i;
+          const int W = size[0], H = size[1];
+          Sprite sprite(W, H, pair.from, 100 + i, up);
+          for (bool masked : {false, true}) {
+            Bitmap gdi(45, 17, pair.to, 120 + i, up), own(45, 17, pair.to, 120 + i, up);
+            // The pieces as BitmapFactory::FillTiled copies them through GDI.
+            int row = WrapTo(f.sy, H);
+            for (int y = f.dy; y < f.dy + f.h; row = 0) {
+              const int bh = std::min(H - row, f.dy + f.h - y);
+              int col = WrapTo(f.sx, W);
+              for (int x = f.dx; x < f.dx + f.w; col = 0) {
+                const int bw = std::min(W - col, f.dx + f.w - x);
+                if (masked) {
+                  BitBlt(gdi.dc, x, y, bw, bh, sprite.mask.dc, col, row, SRCAND);
+                  BitBlt(gdi.dc, x, y, bw, bh, sprite.pixels.dc, col, row, SRCPAINT);
+                } else {
+                  BitBlt(gdi.dc, x, y, bw, bh, sprite.pixels.dc, col, row, SRCCOPY);
+                }
+                x += bw;
+              }
+              y += bh;
+            }
+            const OpacityBits opacity = sprite.Opacity();
+            FillRowsTiled(sprite.pixels.Rows(), masked ? &opacity : nullptr, WrapTo(f.sx, W),
+                          WrapTo(f.sy, H), f.w, f.h, own.Rows(), f.dx, f.dy);
+            PrintOwn(OwnName(masked ? "own-fill-masked" : "own-fill", pair, up, up, i), own, gdi);
+          }
+        }
+      }
+    }
+  }
+}
+
+// Copies within one bitmap, overlapping in every direction, and the
+// rectangles of a scroll of the whole bitmap.
+void OwnScrolls() {
+  const int shifts[][2] = {{1, 1},  {-1, -1}, {9, 0},  {-9, 0},  {0, 2},
+                           {3, -2}, {-16, 1}, {39, 0}, {0, -11}, {-2, 5}};
+  for (int bpp : kDepths) {
+    for (bool up : {false, true}) {
+      int i = 0;
+      for (const auto& shift : shifts) {
+        ++i;
+        Bitmap gdi(40, 12, bpp, 140 + i, up), own(40, 12, bpp, 140 + i, up);
+        BitBlt(gdi.dc, 8 + shift[0], 3 + shift[1], 20, 6, gdi.dc, 8, 3, SRCCOPY);
+        CopyRows(own.Rows(), 8, 3, 20, 6, own.Rows(), 8 + shift[0], 3 + shift[1]);
+        PrintOwn(Name(up ? "own-overlap-up" : "own-overlap", bpp, "srccopy", i), own, gdi);
+
+        Bitmap gdiScroll(40, 12, bpp, 160 + i, up), ownScroll(40, 12, bpp, 160 + i, up);
+        const int dx = shift[0], dy = shift[1];
+        const int dLeft = dx > 0 ? dx : 0, dTop = dy > 0 ? dy : 0;
+        const int sLeft = dx < 0 ? -dx : 0, sTop = dy < 0 ? -dy : 0;
+        const int w = 40 - (dx < 0 ? -dx : dx), h = 12 - (dy < 0 ? -dy : dy);
+        BitBlt(gdiScroll.dc, dLeft, dTop, w, h, gdiScroll.dc, sLeft, sTop, SRCCOPY);
+        CopyRows(ownScroll.Rows(), sLeft, sTop, w, h, ownScroll.Rows(), dLeft, dTop);
+        PrintOwn(Name(up ? "own-scroll-up" : "own-scroll", bpp, "srccopy", i), ownScroll,
+                 gdiScroll);
+      }
+    }
+  }
+}
+
 void DibBits() {
   // A bitmap read back in its own format, whole or in part, in both row
   // orders: the count, the colour table and the pixels' bits (not the
@@ -349,5 +569,9 @@ int main() {
   Fills();
   Edges();
   DibBits();
-  return 0;
+  OwnCopies();
+  OwnTo32();
+  OwnFills();
+  OwnScrolls();
+  return gOwnDiffers ? 1 : 0;
 }

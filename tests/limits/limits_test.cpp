@@ -291,9 +291,8 @@ TEST_F(LimitsTest, LongScrollRepaintsTheBufferOnceAtItsEnd) {
 
 #ifndef _WIN32
 // A 1 x 1 backdrop is filled in as few copies as any other: the fill of a
-// 640 x 480 surface's buffer must not copy pixel by pixel. Disabled until
-// the tiled fill copies more than one source piece at a time.
-TEST_F(LimitsTest, DISABLED_OnePixelBackdropFillsInFewCopies) {
+// 640 x 480 surface's buffer must not copy pixel by pixel.
+TEST_F(LimitsTest, OnePixelBackdropFillsInFewCopies) {
   host::SetControlBounds(surface, 0, 0, 640, 480);
   host::OnPaintTile(surface, nullptr);
   moduleObjects = 0;  // no tile is painted by script
@@ -308,6 +307,8 @@ TEST_F(LimitsTest, DISABLED_OnePixelBackdropFillsInFewCopies) {
     EXPECT_EQ(host::FramebufferPixel(window, 300, 200), kBlue);
   }
   EXPECT_LE(blits[1], 2 * blits[0]);
+  RecordProperty("blits_64x64", std::to_string(blits[0]));
+  RecordProperty("blits_1x1", std::to_string(blits[1]));
 }
 #endif
 

@@ -1,11 +1,13 @@
 // The pixel oracle of the dirty-rectangle engine. A script drives two
-// surfaces of the loaded module through seeded random steps (moves, picture
-// changes, new sprites, closes, attaches, moves between surfaces, scrolls,
-// tile repaints, resizes, backdrop changes); after every composed frame the
+// surfaces of the loaded module through seeded random steps (moves, moves of
+// every sprite, picture changes, new sprites, closes, attaches, moves between
+// surfaces, scrolls, tile repaints, resizes, backdrop changes); after every
+// composed frame the
 // control's area of the window must equal the frame rendered here from
 // scratch: the backdrop repeated in world coordinates, the script-painted
 // tiles, then every sprite with a picture in list order through its
-// white-keyed mask.
+// white-keyed mask. Runs of a few frames do the same from NextFrame, where
+// scrolls and tile repaints only mark sprites until the frame is composed.
 //
 // Priorities are never changed on their own: the new stacking of a priority
 // change shows only where the sprites are next drawn. Sprites that join a
@@ -130,6 +132,7 @@ class OracleTest : public ::testing::TestWithParam<int> {
       host::Set(s.control, "Depth", GetParam());
     }
     host::Set(s.control, "Backdrop", backdrops[index].object);
+    host::Set(s.control, "ClickToStop", host::Value::Bool(false));
     host::OnPaintTile(s.control, [this, index](HostObject g, int c, int r) {
       const TilePattern t = Pattern(surfaces[index], c, r);
       host::FillOnGraphics(g, t.x, t.y, t.w, t.h, t.rgb);
@@ -273,7 +276,7 @@ class OracleTest : public ::testing::TestWithParam<int> {
   // One random operation; returns the surface it composed, if any.
   Surface* Operate(std::string& log) {
     HostObject sprite = AttachedSprite();
-    switch (Rand(0, 19)) {
+    switch (Rand(0, 23)) {
       case 0:
       case 1:
       case 2:
@@ -375,8 +378,117 @@ class OracleTest : public ::testing::TestWithParam<int> {
         log += " backdrop";
         break;
       }
+      case 20:
+      case 21:
+        return RunFrames(log);
+      case 22:
+      case 23: {
+        // Every sprite of a surface comes into view, most with one of the
+        // large pictures, and then every one moves a little, as in a busy
+        // game: the second composition may restore the whole view in one copy.
+        Surface& s = AnySurface();
+        for (HostObject sprite : s.sprites) {
+          const auto at = Around(s);
+          host::Set(sprite, "X", at.first);
+          host::Set(sprite, "Y", at.second);
+          if (Rand(0, 3)) host::Set(sprite, "Image", pictures[Rand(2, 3)].object);
+        }
+        host::Call(s.control, "Update");
+        EXPECT_TRUE(ShowsScene(s)) << log << " gather";
+        for (HostObject sprite : s.sprites) {
+          host::Set(sprite, "X", host::Get(sprite, "X").i + Rand(-9, 9));
+          host::Set(sprite, "Y", host::Get(sprite, "Y").i + Rand(-9, 9));
+        }
+        host::Call(s.control, "Update");
+        log += " gather, move all";
+        return &s;
+      }
     }
     return nullptr;
+  }
+
+  // A few frames of a run whose NextFrame handler repaints tiles or scrolls
+  // (which only mark sprites for drawing while a run is on) and then moves
+  // sprites of the surface: the frame must show each where it is now, below
+  // whatever lies over it. Every frame after the first starts from the
+  // scene that the frame before composed.
+  Surface* RunFrames(std::string& log) {
+    Surface& s = AnySurface();
+    const int frames = Rand(1, 4);
+    int frame = 0;
+    HostObject low = nullptr, high = nullptr;  // an aimed pair, placed in view
+    log += " run(";
+    host::OnNextFrame(s.control, [&] {
+      if (frame > 0) {
+        EXPECT_TRUE(ShowsScene(s)) << log << " before frame " << frame + 1;
+      }
+      if (frame++ == frames || s.sprites.empty()) {
+        host::Call(s.control, "Stop");
+        return;
+      }
+      if (low) {
+        // The lower sprite of the pair is marked by a repaint of the tile
+        // under it, or by a scroll whose strip it lies in, then moved onto
+        // the higher one, which stays where it is.
+        if (Rand(0, 1)) {
+          const int c = FloorDiv(host::Get(low, "X").i, 64);
+          const int r = FloorDiv(host::Get(low, "Y").i, 64);
+          s.versions[{c, r}]++;
+          host::Call(s.control, "PaintTile", {c, r});
+          log += " tile";
+        } else {
+          const HostRect b = host::ControlBounds(s.control);
+          const int dx = Rand(1, 6);
+          host::Set(low, "X", host::Get(s.control, "ScrollX").i + b.right - b.left - 2);
+          Scroll(s, dx, 0);
+          log += " edge scroll(" + std::to_string(dx) + ",0)";
+        }
+        host::Set(low, "X", host::Get(high, "X").i + Rand(-8, 8));
+        host::Set(low, "Y", host::Get(high, "Y").i + Rand(-8, 8));
+        log += " move onto;";
+        low = high = nullptr;
+        return;
+      }
+      if (frame < frames && s.sprites.size() >= 2 && Rand(0, 1)) {
+        const size_t i = Rand(0, s.sprites.size() - 2);
+        low = s.sprites[i];
+        high = s.sprites[Rand(i + 1, s.sprites.size() - 1)];
+        const HostRect b = host::ControlBounds(s.control);
+        const int sx = host::Get(s.control, "ScrollX").i, sy = host::Get(s.control, "ScrollY").i;
+        const int w = b.right - b.left, h = b.bottom - b.top;
+        for (HostObject sprite : {low, high}) {
+          host::Set(sprite, "X", sx + Rand(10, w / 2));
+          host::Set(sprite, "Y", sy + Rand(10, h / 2));
+        }
+        log += " place pair;";
+        return;
+      }
+      for (int n = Rand(1, 2); n > 0; n--) {
+        if (Rand(0, 1)) {
+          const auto at = Around(s);
+          const int c = FloorDiv(at.first, 64), r = FloorDiv(at.second, 64);
+          s.versions[{c, r}]++;
+          host::Call(s.control, "PaintTile", {c, r});
+          log += " tile";
+        } else {
+          const int dx = Rand(0, 3) ? Rand(-20, 20) : Signed(60, 300), dy = Rand(-20, 20);
+          if (dx || dy) Scroll(s, dx, dy);
+          log += " scroll(" + std::to_string(dx) + "," + std::to_string(dy) + ")";
+        }
+      }
+      for (int n = Rand(1, 3); n > 0; n--) {
+        HostObject sprite = s.sprites[Rand(0, s.sprites.size() - 1)];
+        const auto at = Around(s);
+        host::Set(sprite, "X", at.first);
+        host::Set(sprite, "Y", at.second);
+        log += " move";
+      }
+      log += ";";
+    });
+    host::Call(s.control, "Run");
+    host::OnNextFrame(s.control, nullptr);
+    log += ")";
+    return &s;
   }
 
   HostObject window = nullptr;

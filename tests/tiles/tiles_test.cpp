@@ -436,6 +436,52 @@ TEST_F(SurfaceTest, StillSceneCopiesNothing) {
   EXPECT_EQ(Cells(), std::vector<uint8_t>(4, 0));
 }
 
+// When every sprite in view moves and their old rectangles cover more than
+// the view, the view is restored from the tile buffer in one copy (a pixel
+// painted behind the engine's back in a cell that no sprite touches is
+// restored too), yet the screen gets the same pixels and only the cells
+// that the single erasures and draws mark. One still sprite elsewhere keeps
+// the single erasures.
+TEST_F(SurfaceTest, ManyMovesRestoreTheViewInOneCopyAndCopyTheSameCells) {
+  for (bool oneStill : {false, true}) {
+    SCOPED_TRACE(oneStill);
+    Start();
+    Make(384, 256);
+    std::vector<Box> boxes;
+    std::vector<HostObject> sprites;
+    // Thirty 64 x 64 sprites in cells (0, 0) and (1, 0): their rectangles
+    // cover 122880 pixels, more than the view's 98304.
+    for (int i = 0; i < 30; i++) {
+      boxes.push_back({8 + 6 * i, 8 + i, 64, 64, TileColour(i, 3 * i, 1)});
+      sprites.push_back(Sprite(boxes.back()));
+    }
+    if (oneStill) {
+      boxes.push_back({300, 180, 10, 10, kLevels[2] << 16});
+      Sprite(boxes.back());
+    }
+    Build();
+    ExpectScreen(boxes);
+    for (size_t i = 0; i < sprites.size(); i++) {
+      boxes[i].x += 3;
+      boxes[i].y += 2;
+      host::Set(sprites[i], "X", boxes[i].x);
+      host::Set(sprites[i], "Y", boxes[i].y);
+    }
+    // In cell (2, 1), which nothing touches: magenta in the view, and black
+    // on the screen, which must stay.
+    FillBitmap(S->ViewBitmap, 260, 130, 20, 20, kMagenta);
+    host::FillOnGraphics(S->Target->Graphics, kLeft + 256, kTop + 128, 128, 128, 0);
+    ComposeFrame(*S);
+    ExpectScreen(boxes, [&](int vx, int vy, uint32_t* want) {
+      if (vx < 256 || vy < 128) return false;
+      *want = 0;
+      return true;
+    });
+    EXPECT_EQ(RgbAt(S->ViewBitmap, 265, 135), oneStill ? kMagenta : World(265, 135, boxes));
+    EXPECT_EQ(Cells(), std::vector<uint8_t>(6, 0));
+  }
+}
+
 TEST_F(SurfaceTest, PriorityDecidesWhatIsDrawnAgain) {
   const uint32_t red = 0xE72121, blue = 0x2121E7, green = 0x21E721;
   const struct {

@@ -222,7 +222,7 @@ finish "the game"
 echo "screen_test: closing the window ended the game"
 
 # 2. The demo.
-launch "KXSpriteSurface600 demo" "$work/demo.log" "${under[@]}" "$kxrun" --window --out "$work/demo"
+launch "KXSpriteSurface600 demo" "$work/demo.log" "${under[@]}" "$kxrun" --game demo --window --out "$work/demo"
 focus "$window"
 xdotool keydown Right
 sleep 1

@@ -1,0 +1,59 @@
+// The module's own bitmaps worked on in their memory, with exactly the
+// pixels that GDI's raster operations give: plain copies (within one bitmap
+// as if the whole source were read before anything is written), masked
+// copies in one pass, and tiled fills. Rectangles are cut to the bitmaps as
+// BitBlt cuts them.
+#pragma once
+
+#include <cstdint>
+
+// The rows of a device-independent bitmap in memory.
+struct PixelRows {
+  uint8_t* top;   // first byte of the top row; null for a bitmap without pixels
+  intptr_t step;  // bytes from a row to the row below it; negative when stored bottom-up
+  int32_t width;
+  int32_t height;
+  int32_t depth;  // 8 (the module's colour cube), 16 (5-5-5), 24 or 32
+};
+
+// Which pixels of a bitmap are opaque: pixel (x, y) is bit (x & 31) of word
+// y * stride + (x >> 5), 1 where opaque.
+struct OpacityBits {
+  const uint32_t* words;
+  int32_t stride;
+};
+
+// Whether copies between these depths are done here: equal depths (at 8
+// bits both bitmaps hold the same colour table) and 32 to 24 bits.
+bool CopiesInMemory(int32_t sourceDepth, int32_t destinationDepth);
+
+// SRCCOPY of the w x h rectangle at (sx, sy) of source to (dx, dy) of
+// destination, which may be the same bitmap.
+void CopyRows(const PixelRows& source, int32_t sx, int32_t sy, int32_t w, int32_t h,
+              const PixelRows& destination, int32_t dx, int32_t dy);
+
+// SRCCOPY of the w x h rectangle at (sx, sy) of source, of any depth, to
+// (dx, dy) of the 32-bit destination, as a screen takes the pixels.
+void CopyRowsTo32(const PixelRows& source, int32_t sx, int32_t sy, int32_t w, int32_t h,
+                  const PixelRows& destination, int32_t dx, int32_t dy);
+
+// The masked copy's two raster operations in one pass: destination AND the
+// mask (white where transparent, black where opaque), then OR source. The
+// source's transparent pixels must hold black, as the making of a mask
+// leaves them; then an opaque pixel becomes the source's and a transparent
+// one keeps the destination's, ANDed with white (which changes colour
+// indices at 8 bits). Source and destination are different bitmaps.
+void CopyRowsMasked(const PixelRows& source, const OpacityBits& opacity, int32_t sx, int32_t sy,
+                    int32_t w, int32_t h, const PixelRows& destination, int32_t dx, int32_t dy);
+
+// Fills the w x h rectangle at (dx, dy) of destination with source repeated
+// without end, source pixel (column, row) landing on (dx, dy), with
+// 0 <= column < width and 0 <= row < height of source. Through the
+// opacity when given, as a masked copy of every piece would be. The work
+// grows with the pixels filled, not with the number of source copies.
+void FillRowsTiled(const PixelRows& source, const OpacityBits* opacity, int32_t column, int32_t row,
+                   int32_t w, int32_t h, const PixelRows& destination, int32_t dx, int32_t dy);
+
+// Whether the loops may use instructions beyond SSE2 where the processor has
+// them, as they do unless told otherwise; tests run them both ways.
+void AllowWideLoops(bool allowed);
