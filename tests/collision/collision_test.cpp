@@ -96,6 +96,19 @@ struct Collisions : HostScene {
     manager->Detect(kHandler);
     ExpectBalanced();
   }
+  // A detection whose handler calls change() at every event; its events.
+  std::vector<Event> DetectChangingAtEveryEvent(const std::function<void()>& change) {
+    gEvents.clear();
+    std::function<void()> again;
+    again = [&] {
+      change();
+      gAction = again;
+    };
+    gAction = again;
+    Detect();
+    gAction = nullptr;
+    return gEvents;
+  }
 };
 
 TEST_F(Collisions, MembershipAndReferences) {
@@ -503,17 +516,7 @@ TEST_F(Shapes, HandlersMovingSpritesMidDetectionSeeThemWhereTheyAreNow) {
       }
     };
     const uint32_t seed = gSeed;
-    gAction = nullptr;
-    gEvents.clear();
-    std::function<void()> again;
-    again = [&] {
-      change();
-      gAction = again;
-    };
-    gAction = again;
-    Detect();
-    gAction = nullptr;
-    const std::vector<Event> detected = gEvents;
+    const std::vector<Event> detected = DetectChangingAtEveryEvent(change);
     for (int k = 0; k < n; k++) {
       scene[k]->X = start[k].x, scene[k]->Y = start[k].y, scene[k]->Bitmap = start[k].bitmap;
       scene[k]->Group = start[k].group;
@@ -593,16 +596,7 @@ TEST_F(Shapes, SparseHandlersAtEveryLengthGiveThePlainResult) {
       }
     };
     const uint32_t seed = gSeed;
-    gEvents.clear();
-    std::function<void()> again;
-    again = [&] {
-      change();
-      gAction = again;
-    };
-    gAction = again;
-    Detect();
-    gAction = nullptr;
-    const std::vector<Event> detected = gEvents;
+    const std::vector<Event> detected = DetectChangingAtEveryEvent(change);
     restore();
     gSeed = seed;
     events = 0;
