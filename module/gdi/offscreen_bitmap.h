@@ -63,6 +63,9 @@ class DibBitmap : public OffscreenBitmap {
   // A view's pixels at 32 bits on their way to the screen, of the view's
   // size (BitmapFactory::CopyToScreen); made on first use, owned.
   DibBitmap* ScreenPixels = nullptr;
+  // A view that holds only what the tile buffer holds, restored from it
+  // whole with no sprite drawn since: an erasure would change nothing.
+  bool ShowsNoSprite = false;
 
  private:
   HDC Context = nullptr;
