@@ -168,8 +168,8 @@ void ReadSizes(Entry& entry, const SpriteData* const (&s)[8]) {
   for (uint32_t k = 0; k < 8; ++k) {
     const DibBitmap* bitmap = s[k]->Bitmap;
     entry.bitmap[k] = bitmap;
-    entry.size[2 * k] = bitmap ? static_cast<int16_t>(bitmap->Width) : 0;
-    entry.size[2 * k + 1] = bitmap ? static_cast<int16_t>(bitmap->Height) : 0;
+    entry.extent[2 * k] = bitmap ? static_cast<int16_t>(bitmap->Width) : 0;
+    entry.extent[2 * k + 1] = bitmap ? static_cast<int16_t>(bitmap->Height) : 0;
     drawn |= static_cast<uint32_t>(bitmap != nullptr) << k;
   }
   entry.drawn = drawn;
@@ -208,8 +208,8 @@ void ReadEntry(Entry& entry, const PtrArray& snapshot, uint32_t n, uint32_t bloc
   const __m128i high = _mm_packs_epi32(Low16(PlacesOf(s[4], s[5])), Low16(PlacesOf(s[6], s[7])));
   Store(entry.place, low);
   Store(entry.place + 8, high);
-  Store(entry.far, _mm_add_epi16(low, Load(entry.size)));
-  Store(entry.far + 8, _mm_add_epi16(high, Load(entry.size + 8)));
+  Store(entry.end, _mm_add_epi16(low, Load(entry.extent)));
+  Store(entry.end + 8, _mm_add_epi16(high, Load(entry.extent + 8)));
   entry.readAt = calls;
 }
 
@@ -230,9 +230,9 @@ Sides SidesOf(const Box& a) {
 // of lanes misses where B begins past A's end or ends before A's start.
 uint32_t BoxesMeetEntry(const Sides& a, const Entry& entry) {
   const __m128i missLow = _mm_or_si128(_mm_cmpgt_epi16(Load(entry.place), a.farCorner),
-                                       _mm_cmpgt_epi16(a.nearCorner, Load(entry.far)));
+                                       _mm_cmpgt_epi16(a.nearCorner, Load(entry.end)));
   const __m128i missHigh = _mm_or_si128(_mm_cmpgt_epi16(Load(entry.place + 8), a.farCorner),
-                                        _mm_cmpgt_epi16(a.nearCorner, Load(entry.far + 8)));
+                                        _mm_cmpgt_epi16(a.nearCorner, Load(entry.end + 8)));
   const __m128i zero = _mm_setzero_si128();
   const uint32_t met =
       static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(missLow, zero)))) |
