@@ -72,6 +72,10 @@ class DibBitmap : public OffscreenBitmap {
   HGDIOBJ Previous = nullptr;
 };
 
+// Bitmaps freed so far. While it stays the same, a pointer kept to a bitmap
+// that a sprite still holds names the same bitmap, of the same size.
+extern uint32_t BitmapsFreed;
+
 // Reads a bitmap's mask through one device context for as long as it lives,
 // so that a test of many pixels makes one context instead of one per pixel.
 // It answers as IsOpaqueAt does: every pixel is opaque without a mask, or
