@@ -39,6 +39,16 @@ struct State {
   int session = 1;
   int nextId = 1;
   std::unordered_map<HostObject, std::unique_ptr<Object>> byHandle;  // alive or quarantined
+  // Recent answers of byHandle, each valid while byHandle has not changed
+  // since (its entry's change equals changes): scripts touch the same few
+  // thousand objects again and again.
+  struct Found {
+    HostObject handle;
+    Object* object;
+    uint64_t change;
+  };
+  std::vector<Found> found = std::vector<Found>(4096, Found{nullptr, nullptr, 0});
+  uint64_t changes = 1;
   std::map<int, Object*> alive;    // this session's, by id: in creation order
   std::deque<Object*> quarantine;  // freed, oldest first
   size_t buriedInSession = 0;      // the newest of them, freed since Reset
@@ -103,6 +113,7 @@ Object* NewObject(ObjectKind kind, uint32_t dataSize) {
   Object* o = object.get();
   s.alive[o->id] = o;
   s.byHandle[o->Handle()] = std::move(object);
+  s.changes++;
   return o;
 }
 
@@ -180,6 +191,7 @@ void Bury(Object* o) {
   s.buriedInSession++;
   if (s.quarantine.size() > kQuarantine) {
     s.byHandle.erase(s.quarantine.front()->Handle());
+    s.changes++;
     s.quarantine.pop_front();
   }
 }
@@ -383,14 +395,27 @@ std::string Describe(const Object* o) {
   return text;
 }
 
+namespace {
+
+// byHandle's object of the handle, or null.
+Object* Lookup(State& s, HostObject handle) {
+  const uint64_t key = reinterpret_cast<uintptr_t>(handle);
+  State::Found& f = s.found[(key * 0x9E3779B97F4A7C15ull) >> 52];
+  if (f.handle == handle && f.change == s.changes) return f.object;
+  auto it = s.byHandle.find(handle);
+  f = {handle, it == s.byHandle.end() ? nullptr : it->second.get(), s.changes};
+  return f.object;
+}
+
+}  // namespace
+
 Object* Find(HostObject handle, const char* who) {
   State& s = S();
-  auto it = s.byHandle.find(handle);
-  if (it == s.byHandle.end()) {
+  Object* o = Lookup(s, handle);
+  if (!o) {
     Error(std::string(who) + ": unknown object " + Hex(handle));
     return nullptr;
   }
-  Object* o = it->second.get();
   if (o->session != s.session) {
     Error(std::string(who) + ": " + Describe(o) + " is from before Reset");
     return nullptr;
@@ -498,9 +523,8 @@ HostObject NewInstance(const std::string& className) {
 }
 
 void* InstanceData(HostObject instance) {
-  auto it = S().byHandle.find(instance);
-  if (it == S().byHandle.end() || it->second->kind != KindInstance) return nullptr;
-  return it->second->Data();
+  Object* o = Lookup(S(), instance);
+  return o && o->kind == KindInstance ? o->Data() : nullptr;
 }
 
 void Lock(HostObject object) {

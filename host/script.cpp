@@ -20,9 +20,28 @@ std::unordered_map<HostObject, Handlers>& AllHandlers() {
   return *handlers;
 }
 
+// Events come in long runs from one control: the last answer is kept until
+// the map gains or loses a control.
+struct LastHandlers {
+  HostObject control = nullptr;
+  Handlers* handlers = nullptr;
+  bool valid = false;
+};
+LastHandlers sLastHandlers;
+
+void HandlersChanged() { sLastHandlers.valid = false; }
+
+Handlers& HandlersToSet(HostObject control) {
+  HandlersChanged();
+  return AllHandlers()[control];
+}
+
 Handlers* HandlersOf(HostObject control) {
+  LastHandlers& last = sLastHandlers;
+  if (last.valid && last.control == control) return last.handlers;
   auto it = AllHandlers().find(control);
-  return it == AllHandlers().end() ? nullptr : &it->second;
+  last = {control, it == AllHandlers().end() ? nullptr : &it->second, true};
+  return last.handlers;
 }
 
 std::string Trim(const std::string& text) {
@@ -240,8 +259,15 @@ EventKind EventKindOf(const std::string& declaration) {
   return EventUnhandled;
 }
 
-void ForgetHandlers(HostObject control) { AllHandlers().erase(control); }
-void ForgetAllHandlers() { AllHandlers().clear(); }
+void ForgetHandlers(HostObject control) {
+  HandlersChanged();
+  AllHandlers().erase(control);
+}
+
+void ForgetAllHandlers() {
+  HandlersChanged();
+  AllHandlers().clear();
+}
 
 namespace {
 
@@ -417,16 +443,16 @@ Value Call(HostObject instance, const std::string& method, std::vector<Value> ar
 }
 
 void OnNextFrame(HostObject control, std::function<void()> handler) {
-  if (FindInstance(control, "OnNextFrame")) AllHandlers()[control].nextFrame = std::move(handler);
+  if (FindInstance(control, "OnNextFrame")) HandlersToSet(control).nextFrame = std::move(handler);
 }
 
 void OnPaintTile(HostObject control,
                  std::function<void(HostObject graphics, int column, int row)> handler) {
-  if (FindInstance(control, "OnPaintTile")) AllHandlers()[control].paintTile = std::move(handler);
+  if (FindInstance(control, "OnPaintTile")) HandlersToSet(control).paintTile = std::move(handler);
 }
 
 void OnCollision(HostObject control, std::function<void(HostObject s1, HostObject s2)> handler) {
-  if (FindInstance(control, "OnCollision")) AllHandlers()[control].collision = std::move(handler);
+  if (FindInstance(control, "OnCollision")) HandlersToSet(control).collision = std::move(handler);
 }
 
 namespace {
