@@ -54,6 +54,42 @@ void FlushDirtyCells(SpriteSurfaceData& surface, DibBitmap* view) {
   }
 }
 
+// Whether the first pass of a composition would change nothing: every
+// sprite keeps its visibility and flags, none gets Changed or NeedsErase and
+// none needs drawing. It only reads, so a frame with a change stops at its
+// first changed sprite and runs the pass from the start.
+// A sprite out of view may keep a Changed flag: it is neither erased nor
+// drawn until it returns.
+bool IsStillFrame(const SpriteSurfaceData& surface, const DibBitmap& view) {
+  const int32_t scrollX = surface.ScrollX, scrollY = surface.ScrollY;
+  const int32_t viewWidth = view.Width, viewHeight = view.Height;
+  void* const* items = surface.Sprites.Items;
+  const uint32_t n = surface.Sprites.Count;
+  // Changed, WasVisible, Visible and NeedsErase of a sprite in view and as drawn.
+  static const uint8_t kShown[4] = {0, 1, 1, 0};
+  for (uint32_t i = 0; i < n; i++) {
+    const SpriteData& s = *static_cast<const SpriteData*>(items[i]);
+    const uint8_t* flags = reinterpret_cast<const uint8_t*>(&s) + offsetof(SpriteData, Changed);
+    if (s.NeedsDraw) return false;
+    const DibBitmap* bitmap = s.Bitmap;
+    if (bitmap && ReachesView(s.X, s.Y, bitmap->Width, bitmap->Height, scrollX, scrollY, viewWidth,
+                              viewHeight)) {
+      if (std::memcmp(flags, kShown, 4) != 0 || s.X != s.LastX || s.Y != s.LastY ||
+          bitmap->Width != s.LastWidth || bitmap->Height != s.LastHeight)
+        return false;
+      continue;
+    }
+    if (s.WasVisible | s.Visible | s.NeedsErase) return false;
+    // Out of view a sprite may wait with Changed set; without it, one that
+    // moved gets it now.
+    if (bitmap && !s.Changed &&
+        (s.X != s.LastX || s.Y != s.LastY || bitmap->Width != s.LastWidth ||
+         bitmap->Height != s.LastHeight))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void BeginFrame(SpriteSurfaceData& surface) {
@@ -75,7 +111,11 @@ void ComposeFrame(SpriteSurfaceData& surface) {
   // it is erased once, also when that frame was its first in view. The
   // erase decision needs only the sprite's own bytes, so it is taken in the
   // same pass: a sprite never drawn, new on the surface or still without a
-  // picture, has nothing to erase. A still frame ends with this one pass.
+  // picture, has nothing to erase. A still frame does not get this far.
+  if (IsStillFrame(surface, *view)) {
+    FlushDirtyCells(surface, view);
+    return;
+  }
   sErasing.clear();
   bool drawing = false;
   // In locals: the byte stores into the records below would otherwise make
