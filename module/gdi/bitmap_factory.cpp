@@ -61,6 +61,9 @@ DibBitmap* BitmapFactory::NewBitmapFromPicture(HostObject picture, int16_t depth
       SelectObject(dc, old);
       DeleteDC(dc);
       GdiFlush();
+      // Whatever the picture holds in the top byte of 32-bit pixels stays
+      // out: the view keeps it clear, as the screen has it.
+      ClearUnusedBytes(bitmap->Rows, 0, 0, bitmap->Width, bitmap->Height);
       if (withMask) MakeMask(*bitmap);
       MakeOpacity(*bitmap);
     } else {
@@ -82,7 +85,8 @@ void BitmapFactory::CopyMasked(DibBitmap* source, int32_t sx, int32_t sy, int32_
                                DibBitmap* destination, int32_t dx, int32_t dy) {
   if (!source || !destination || !source->Pixels || !destination->Pixels) return;
   // HasMask without a Mask means the mask could not be made: copy plainly.
-  if (CopiesInMemory(source->Depth, destination->Depth) && (!source->Mask || source->OpaqueBits)) {
+  if (CopiesInMemory(source->Rows.depth, destination->Rows.depth) &&
+      (!source->Mask || source->OpaqueBits)) {
     if (source->Mask) {
       CopyRowsMasked(source->Rows, {source->OpaqueBits, source->OpaqueStride}, sx, sy, w, h,
                      destination->Rows, dx, dy);
@@ -113,7 +117,8 @@ void BitmapFactory::FillTiled(DibBitmap* source, int16_t sx, int16_t sy, int16_t
   const int16_t bottom = static_cast<int16_t>(dy + h);
   const int16_t col0 = Wrap(sx, W);
   int16_t row = Wrap(sy, H);
-  if (CopiesInMemory(source->Depth, destination->Depth) && (!source->Mask || source->OpaqueBits)) {
+  if (CopiesInMemory(source->Rows.depth, destination->Rows.depth) &&
+      (!source->Mask || source->OpaqueBits)) {
     if (right <= dx || bottom <= dy) return;
     const OpacityBits opacity = {source->OpaqueBits, source->OpaqueStride};
     FillRowsTiled(source->Rows, source->Mask ? &opacity : nullptr, col0, row, right - dx,

@@ -86,7 +86,11 @@ DibBitmap::~DibBitmap() {
 
 void DibBitmap::MakePixels() {
   void* bits = nullptr;
-  Pixels = CreateDib(Width, Height, Depth, &bits);
+  // 24-bit colours are kept in 32-bit words: the copies move whole words,
+  // the screen takes them as they are, and the same colours reach every
+  // bitmap and picture that GDI converts them to.
+  const int32_t storage = Depth == 24 ? 32 : Depth;
+  Pixels = CreateDib(Width, Height, storage, &bits);
   if (Pixels && !bits) {
     // A bitmap is worked on in its memory; without that it has no pixels.
     DeleteObject(Pixels);
@@ -94,8 +98,8 @@ void DibBitmap::MakePixels() {
   }
   if (!Pixels) return;
   // Rows of DIB sections are padded to 32 bits.
-  const intptr_t stride = (static_cast<intptr_t>(Width) * Depth + 31) / 32 * 4;
-  Rows = {static_cast<uint8_t*>(bits), stride, Width, Height, Depth};
+  const intptr_t stride = (static_cast<intptr_t>(Width) * storage + 31) / 32 * 4;
+  Rows = {static_cast<uint8_t*>(bits), stride, Width, Height, storage};
 }
 
 HDC DibBitmap::Select() {
@@ -154,6 +158,7 @@ void DibBitmap::PaintTileByScript(void* handler, HostObject context, int32_t a, 
       Deselect();
       // The host's drawing is in memory before the copies read the tile.
       GdiFlush();
+      ClearUnusedBytes(Rows, x, y, 64, 64);
     }
   }
   if (nested) QORAUnlockObject(picture);

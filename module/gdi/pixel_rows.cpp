@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 #if defined(__i386__) || defined(__x86_64__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -72,23 +72,6 @@ inline void CopyRun(uint8_t* d, const uint8_t* s, int32_t n) {
   CopyBytes(d, s, static_cast<size_t>(n) * D);
 }
 
-// 32 to 24 bits keeps the three colour bytes of every pixel: four pixels
-// at a time into twelve bytes.
-template <>
-inline void CopyRun<4, 3>(uint8_t* d, const uint8_t* s, int32_t n) {
-  int32_t i = 0;
-  for (; i + 4 <= n; i += 4, s += 16, d += 12) {
-    const uint64_t a = Load64(s), b = Load64(s + 8);
-    Store64(d, (a & 0xFFFFFF) | (a >> 8 & 0xFFFFFF000000ull) | b << 48);
-    Store32(d + 8, static_cast<uint32_t>((b >> 16 & 0xFF) | (b >> 24 & 0xFFFFFF00)));
-  }
-  for (; i < n; ++i, s += 4, d += 3) {
-    d[0] = s[0];
-    d[1] = s[1];
-    d[2] = s[2];
-  }
-}
-
 // To 32 bits, as the screen takes them: the colour in the three low bytes,
 // the top byte clear. Entries of the 8-bit colour cube have red, green and
 // blue 51 times their digits (216 to 255 are black); 5-bit channels repeat
@@ -118,18 +101,9 @@ inline void CopyRun<2, 4>(uint8_t* d, const uint8_t* s, int32_t n) {
   }
 }
 
-template <>
-inline void CopyRun<3, 4>(uint8_t* d, const uint8_t* s, int32_t n) {
-  int32_t i = 0;
-  // Four bytes read for three while a fourth pixel follows.
-  for (; i + 1 < n; ++i) Store32(d + 4 * i, Load32(s + 3 * i) & 0xFFFFFF);
-  for (; i < n; ++i) Store32(d + 4 * i, s[3 * i] | s[3 * i + 1] << 8 | s[3 * i + 2] << 16);
-}
-
 // ANDs n destination pixels with white. At 8 bits white is entry 215 of the
 // colour cube and raster operations work on entries: the AND clears bits 3
-// and 5 of every entry. White at 16 and 32 bits leaves the unused top bit or
-// byte clear; at 24 bits it changes nothing.
+// and 5 of every entry. White at 16 bits leaves the unused top bit clear.
 template <int D>
 inline void AndWhite(uint8_t* d, int32_t n);
 
@@ -143,14 +117,6 @@ inline void AndWhite<1>(uint8_t* d, int32_t n) {
 template <>
 inline void AndWhite<2>(uint8_t* d, int32_t n) {
   for (int32_t i = 0; i < n; ++i) d[2 * i + 1] &= 0x7F;
-}
-
-template <>
-inline void AndWhite<3>(uint8_t*, int32_t) {}
-
-template <>
-inline void AndWhite<4>(uint8_t* d, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) d[4 * i + 3] = 0;
 }
 
 inline int32_t CountTrailingZeros(uint32_t v) { return __builtin_ctz(v); }
@@ -191,75 +157,168 @@ void CopyRowMasked(uint8_t* d, const uint8_t* s, const uint32_t* words, int32_t 
                    [&](int32_t at, int32_t run) { CopyRun<S, D>(d + at * D, s + at * S, run); });
 }
 
-#if defined(__i386__) || defined(__x86_64__)
-// Sprites of 32 bits onto the 24-bit view, the draw that every frame of a
-// surface of depth 32 makes, and the view's rows to 32 bits on their way to
-// the screen, with SSSE3 where the processor has it: one shuffle packs or
-// spreads four pixels.
-#pragma GCC push_options
-#pragma GCC target("ssse3")
+// 32 bits, where the mask's white is 0x00FFFFFF: destination AND mask OR
+// source clears a transparent pixel's unused top byte and adds the
+// source's (black) pixel, and gives an opaque pixel the source's whole word.
+inline uint32_t Masked32(uint32_t d, uint32_t s, uint32_t opaque) {
+  return (opaque ? 0 : d & 0xFFFFFF) | s;
+}
 
-inline void CopyRun32To24Ssse3(uint8_t* d, const uint8_t* s, int32_t n) {
-  const __m128i pick = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-  int32_t i = 0;
-  // A 16-byte store writes four bytes past its pixels' twelve: it is used
-  // while the run holds two pixels more, which are written afterwards.
-  for (; i + 6 <= n; i += 4) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * i), _mm_shuffle_epi8(v, pick));
-  }
-  for (; i + 4 <= n; i += 4) {
-    const __m128i v =
-        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i)), pick);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 3 * i), v);
-    Store32(d + 3 * i + 8, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(v, 8))));
-  }
-  for (; i < n; ++i) {
-    d[3 * i] = s[4 * i];
-    d[3 * i + 1] = s[4 * i + 1];
-    d[3 * i + 2] = s[4 * i + 2];
+// The opacity of pixels col ... col + count - 1 (count <= 32) from bit 0
+// on; the bits above count are whatever follows them.
+inline uint32_t OpacityFrom(const uint32_t* words, int32_t col, int32_t count) {
+  const int32_t k = col >> 5, shift = col & 31;
+  uint32_t bits = words[k] >> shift;
+  if (shift && count > 32 - shift) bits |= words[k + 1] << (32 - shift);
+  return bits;
+}
+
+// Pixels j ... count - 1 of a 32-pixel piece one by one.
+inline void MaskTail32(uint8_t* d, const uint8_t* s, uint32_t bits, int32_t j, int32_t count) {
+  for (; j < count; ++j, bits >>= 1) {
+    Store32(d + 4 * j, Masked32(Load32(d + 4 * j), Load32(s + 4 * j), bits & 1));
   }
 }
 
-void CopyRowsMasked32To24Ssse3(uint8_t* d, intptr_t dStep, const uint8_t* s, intptr_t sStep,
-                               const uint32_t* words, int32_t stride, int32_t x, int32_t n,
-                               int64_t rows) {
+// Entry b keeps, in lane k, the colour bytes of pixel k where bit k of b
+// is 0 (transparent) and nothing where it is 1: the mask's pixels to AND.
+template <int lanes>
+struct KeepMasks {
+  alignas(32) uint32_t entries[1 << lanes][lanes];
+  KeepMasks() {
+    for (int b = 0; b < 1 << lanes; ++b) {
+      for (int k = 0; k < lanes; ++k) entries[b][k] = b >> k & 1 ? 0 : 0xFFFFFF;
+    }
+  }
+};
+
+// A view's rows lie a row of the whole view apart, too far for the
+// processor to fetch them ahead on its own before a sprite's few rows are
+// done.
+constexpr int64_t kRowsAhead = 4;
+
+inline void FetchRow(const uint8_t* row, int32_t bytes) {
+  const uintptr_t first = reinterpret_cast<uintptr_t>(row) & ~uintptr_t{63};
+  const uintptr_t end = reinterpret_cast<uintptr_t>(row) + static_cast<uintptr_t>(bytes);
+  for (uintptr_t line = first; line < end; line += 64) {
+    __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
+  }
+}
+
+// The rows of a masked 32-bit copy: n pixels of each from opacity column x
+// on, row r's opacity at words + r * stride. Each 32 pixels take their bits
+// at once and go a vector of pixels at a time, a vector's bits picking its
+// entry of masks.
+#if defined(__SSE2__)
+void CopyRowsMasked32Sse2(uint8_t* d, intptr_t dStep, const uint8_t* s, intptr_t sStep,
+                          const uint32_t* words, int32_t stride, int32_t x, int32_t n,
+                          int64_t rows) {
+  static const KeepMasks<4> keep;
+  const __m128i* table = reinterpret_cast<const __m128i*>(keep.entries);
   for (int64_t r = 0; r < rows; ++r, d += dStep, s += sStep, words += stride) {
-    ForEachOpaqueRun(words, x, n, [&](int32_t at, int32_t run) {
-      CopyRun32To24Ssse3(d + 3 * at, s + 4 * at, run);
-    });
+    if (r + kRowsAhead < rows) FetchRow(d + kRowsAhead * dStep, 4 * n);
+    uint8_t* to = d;
+    const uint8_t* from = s;
+    for (int32_t i = 0; i < n; i += 32, to += 128, from += 128) {
+      const int32_t count = std::min(32, n - i);
+      uint32_t bits = OpacityFrom(words, x + i, count);
+      int32_t j = 0;
+      for (; j + 4 <= count; j += 4, bits >>= 4) {
+        __m128i* pixels = reinterpret_cast<__m128i*>(to + 4 * j);
+        const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * j));
+        const __m128i kept = _mm_and_si128(_mm_loadu_si128(pixels), table[bits & 15]);
+        _mm_storeu_si128(pixels, _mm_or_si128(kept, source));
+      }
+      MaskTail32(to, from, bits, j, count);
+    }
   }
 }
+#endif
 
-inline void CopyRun24To32Ssse3(uint8_t* d, const uint8_t* s, int32_t n) {
-  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-  int32_t i = 0;
-  // A 16-byte load reads four bytes past its pixels' twelve: it is used
-  // while the row holds two pixels more.
-  for (; i + 6 <= n; i += 4) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), _mm_shuffle_epi8(v, spread));
+#if defined(__i386__) || defined(__x86_64__)
+// Eight pixels at a time where the processor has AVX2.
+__attribute__((target("avx2"), always_inline)) inline void MaskGroupAvx2(const __m256i* table,
+                                                                         uint8_t* to,
+                                                                         const uint8_t* from,
+                                                                         uint32_t bits) {
+  __m256i* pixels = reinterpret_cast<__m256i*>(to);
+  const __m256i kept = _mm256_and_si256(_mm256_loadu_si256(pixels), table[bits & 255]);
+  const __m256i source = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+  _mm256_storeu_si256(pixels, _mm256_or_si256(kept, source));
+}
+
+__attribute__((target("avx2"))) void CopyRowsMasked32Avx2(uint8_t* d, intptr_t dStep,
+                                                          const uint8_t* s, intptr_t sStep,
+                                                          const uint32_t* words, int32_t stride,
+                                                          int32_t x, int32_t n, int64_t rows) {
+  static const KeepMasks<8> keep;
+  const __m256i* table = reinterpret_cast<const __m256i*>(keep.entries);
+  if ((x & 31) == 0 && (n & 31) == 0) {
+    // Whole words of opacity over whole rows, as a sprite drawn uncut has:
+    // no shifts and no tails.
+    words += x >> 5;
+    for (int64_t r = 0; r < rows; ++r, d += dStep, s += sStep, words += stride) {
+      if (r + kRowsAhead < rows) FetchRow(d + kRowsAhead * dStep, 4 * n);
+      for (int32_t k = 0; k < n >> 5; ++k) {
+        const uint32_t bits = words[k];
+        uint8_t* to = d + 128 * k;
+        const uint8_t* from = s + 128 * k;
+        MaskGroupAvx2(table, to, from, bits);
+        MaskGroupAvx2(table, to + 32, from + 32, bits >> 8);
+        MaskGroupAvx2(table, to + 64, from + 64, bits >> 16);
+        MaskGroupAvx2(table, to + 96, from + 96, bits >> 24);
+      }
+    }
+    return;
   }
-  for (; i < n; ++i) Store32(d + 4 * i, s[3 * i] | s[3 * i + 1] << 8 | s[3 * i + 2] << 16);
+  for (int64_t r = 0; r < rows; ++r, d += dStep, s += sStep, words += stride) {
+    if (r + kRowsAhead < rows) FetchRow(d + kRowsAhead * dStep, 4 * n);
+    uint8_t* to = d;
+    const uint8_t* from = s;
+    for (int32_t i = 0; i < n; i += 32, to += 128, from += 128) {
+      const int32_t count = std::min(32, n - i);
+      uint32_t bits = OpacityFrom(words, x + i, count);
+      int32_t j = 0;
+      for (; j + 8 <= count; j += 8, bits >>= 8)
+        MaskGroupAvx2(table, to + 4 * j, from + 4 * j, bits);
+      MaskTail32(to, from, bits, j, count);
+    }
+  }
 }
-
-void CopyRows24To32Ssse3(uint8_t* d, intptr_t dStep, const uint8_t* s, intptr_t sStep, int32_t n,
-                         int64_t rows) {
-  for (int64_t r = 0; r < rows; ++r, d += dStep, s += sStep) CopyRun24To32Ssse3(d, s, n);
-}
-
-#pragma GCC pop_options
 
 bool gWideLoopsAllowed = true;
 
-bool HasSsse3() {
+bool HasAvx2() {
   static const bool has = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3") != 0;
+    return __builtin_cpu_supports("avx2") != 0;
   }();
   return has && gWideLoopsAllowed;
 }
 #endif
+
+void CopyRowsMasked32(uint8_t* d, intptr_t dStep, const uint8_t* s, intptr_t sStep,
+                      const uint32_t* words, int32_t stride, int32_t x, int32_t n, int64_t rows) {
+#if defined(__i386__) || defined(__x86_64__)
+  if (HasAvx2()) return CopyRowsMasked32Avx2(d, dStep, s, sStep, words, stride, x, n, rows);
+#endif
+#if defined(__SSE2__)
+  CopyRowsMasked32Sse2(d, dStep, s, sStep, words, stride, x, n, rows);
+#else
+  for (int64_t r = 0; r < rows; ++r, d += dStep, s += sStep, words += stride) {
+    for (int32_t i = 0; i < n; i += 32) {
+      const int32_t count = std::min(32, n - i);
+      MaskTail32(d + 4 * i, s + 4 * i, OpacityFrom(words, x + i, count), 0, count);
+    }
+  }
+#endif
+}
+
+template <>
+void CopyRowMasked<4, 4>(uint8_t* d, const uint8_t* s, const uint32_t* words, int32_t x,
+                         int32_t n) {
+  CopyRowsMasked32(d, 0, s, 0, words, 0, x, n, 1);
+}
 
 int32_t BytesOf(int32_t depth) { return depth / 8; }
 
@@ -300,12 +359,6 @@ void CopyRectangle(const PixelRows& source, const PixelRows& destination, const 
   uint8_t* d = PixelAt(destination, c.dx, c.dy);
   const uint8_t* s = PixelAt(source, c.sx, c.sy);
   const int32_t n = static_cast<int32_t>(c.w);
-#if defined(__i386__) || defined(__x86_64__)
-  if (S == 3 && D == 4 && HasSsse3()) {
-    CopyRows24To32Ssse3(d, destination.step, s, source.step, n, c.h);
-    return;
-  }
-#endif
   for (int64_t r = 0; r < c.h; ++r, d += destination.step, s += source.step) CopyRun<S, D>(d, s, n);
 }
 
@@ -316,14 +369,11 @@ void CopyRectangleMasked(const PixelRows& source, const OpacityBits& opacity,
   const uint8_t* s = PixelAt(source, c.sx, c.sy);
   const uint32_t* words = opacity.words + c.sy * opacity.stride;
   const int32_t x = static_cast<int32_t>(c.sx), n = static_cast<int32_t>(c.w);
-#if defined(__i386__) || defined(__x86_64__)
-  if (S == 4 && D == 3 && HasSsse3()) {
-    CopyRowsMasked32To24Ssse3(d, destination.step, s, source.step, words, opacity.stride, x, n,
-                              c.h);
-    return;
+  if (S == 4 && D == 4) {
+    return CopyRowsMasked32(d, destination.step, s, source.step, words, opacity.stride, x, n, c.h);
   }
-#endif
   for (int64_t r = 0; r < c.h; ++r, d += destination.step, s += source.step) {
+    if (r + kRowsAhead < c.h) FetchRow(d + kRowsAhead * destination.step, n * D);
     CopyRowMasked<S, D>(d, s, words, x, n);
     words += opacity.stride;
   }
@@ -384,10 +434,8 @@ void FillRectangle(const PixelRows& source, const OpacityBits* opacity, int32_t 
 }  // namespace
 
 bool CopiesInMemory(int32_t sourceDepth, int32_t destinationDepth) {
-  const bool served =
-      sourceDepth == 8 || sourceDepth == 16 || sourceDepth == 24 || sourceDepth == 32;
-  return served &&
-         (sourceDepth == destinationDepth || (sourceDepth == 32 && destinationDepth == 24));
+  return sourceDepth == destinationDepth &&
+         (sourceDepth == 8 || sourceDepth == 16 || sourceDepth == 32);
 }
 
 void CopyRows(const PixelRows& source, int32_t sx, int32_t sy, int32_t w, int32_t h,
@@ -411,12 +459,8 @@ void CopyRows(const PixelRows& source, int32_t sx, int32_t sy, int32_t w, int32_
       return CopyRectangle<1, 1>(source, destination, c);
     case 1616:
       return CopyRectangle<2, 2>(source, destination, c);
-    case 2424:
-      return CopyRectangle<3, 3>(source, destination, c);
     case 3232:
       return CopyRectangle<4, 4>(source, destination, c);
-    case 3224:
-      return CopyRectangle<4, 3>(source, destination, c);
   }
 }
 
@@ -429,8 +473,6 @@ void CopyRowsTo32(const PixelRows& source, int32_t sx, int32_t sy, int32_t w, in
       return CopyRectangle<1, 4>(source, destination, c);
     case 16:
       return CopyRectangle<2, 4>(source, destination, c);
-    case 24:
-      return CopyRectangle<3, 4>(source, destination, c);
     case 32:
       return CopyRectangle<4, 4>(source, destination, c);
   }
@@ -445,12 +487,8 @@ void CopyRowsMasked(const PixelRows& source, const OpacityBits& opacity, int32_t
       return CopyRectangleMasked<1, 1>(source, opacity, destination, c);
     case 1616:
       return CopyRectangleMasked<2, 2>(source, opacity, destination, c);
-    case 2424:
-      return CopyRectangleMasked<3, 3>(source, opacity, destination, c);
     case 3232:
       return CopyRectangleMasked<4, 4>(source, opacity, destination, c);
-    case 3224:
-      return CopyRectangleMasked<4, 3>(source, opacity, destination, c);
   }
 }
 
@@ -470,12 +508,19 @@ void FillRowsTiled(const PixelRows& source, const OpacityBits* opacity, int32_t 
       return FillRectangle<1, 1>(source, opacity, first, top, destination, x0, y0, cw, ch);
     case 1616:
       return FillRectangle<2, 2>(source, opacity, first, top, destination, x0, y0, cw, ch);
-    case 2424:
-      return FillRectangle<3, 3>(source, opacity, first, top, destination, x0, y0, cw, ch);
     case 3232:
       return FillRectangle<4, 4>(source, opacity, first, top, destination, x0, y0, cw, ch);
-    case 3224:
-      return FillRectangle<4, 3>(source, opacity, first, top, destination, x0, y0, cw, ch);
+  }
+}
+
+void ClearUnusedBytes(const PixelRows& rows, int32_t x, int32_t y, int32_t w, int32_t h) {
+  if (!rows.top || rows.depth != 32) return;
+  int64_t x0 = x, y0 = y, cw = w, ch = h, unusedX = 0, unusedY = 0;
+  CutSide(x0, cw, unusedX, rows.width);
+  CutSide(y0, ch, unusedY, rows.height);
+  for (int64_t r = 0; r < ch; ++r) {
+    uint8_t* p = PixelAt(rows, x0, y0 + r);
+    for (int64_t i = 0; i < cw; ++i) p[4 * i + 3] = 0;
   }
 }
 

@@ -13,7 +13,7 @@ struct PixelRows {
   intptr_t step;  // bytes from a row to the row below it; negative when stored bottom-up
   int32_t width;
   int32_t height;
-  int32_t depth;  // 8 (the module's colour cube), 16 (5-5-5), 24 or 32
+  int32_t depth;  // 8 (the module's colour cube), 16 (5-5-5) or 32
 };
 
 // Which pixels of a bitmap are opaque: pixel (x, y) is bit (x & 31) of word
@@ -23,8 +23,8 @@ struct OpacityBits {
   int32_t stride;
 };
 
-// Whether copies between these depths are done here: equal depths (at 8
-// bits both bitmaps hold the same colour table) and 32 to 24 bits.
+// Whether copies between these depths are done here: equal depths of 8
+// (both bitmaps hold the same colour table), 16 or 32 bits.
 bool CopiesInMemory(int32_t sourceDepth, int32_t destinationDepth);
 
 // SRCCOPY of the w x h rectangle at (sx, sy) of source to (dx, dy) of
@@ -32,7 +32,7 @@ bool CopiesInMemory(int32_t sourceDepth, int32_t destinationDepth);
 void CopyRows(const PixelRows& source, int32_t sx, int32_t sy, int32_t w, int32_t h,
               const PixelRows& destination, int32_t dx, int32_t dy);
 
-// SRCCOPY of the w x h rectangle at (sx, sy) of source, of any depth, to
+// SRCCOPY of the w x h rectangle at (sx, sy) of source, of any depth above, to
 // (dx, dy) of the 32-bit destination, as a screen takes the pixels.
 void CopyRowsTo32(const PixelRows& source, int32_t sx, int32_t sy, int32_t w, int32_t h,
                   const PixelRows& destination, int32_t dx, int32_t dy);
@@ -42,7 +42,8 @@ void CopyRowsTo32(const PixelRows& source, int32_t sx, int32_t sy, int32_t w, in
 // source's transparent pixels must hold black, as the making of a mask
 // leaves them; then an opaque pixel becomes the source's and a transparent
 // one keeps the destination's, ANDed with white (which changes colour
-// indices at 8 bits). Source and destination are different bitmaps.
+// indices at 8 bits and clears the unused top byte at 32). Source and
+// destination are different bitmaps.
 void CopyRowsMasked(const PixelRows& source, const OpacityBits& opacity, int32_t sx, int32_t sy,
                     int32_t w, int32_t h, const PixelRows& destination, int32_t dx, int32_t dy);
 
@@ -53,6 +54,10 @@ void CopyRowsMasked(const PixelRows& source, const OpacityBits& opacity, int32_t
 // grows with the pixels filled, not with the number of source copies.
 void FillRowsTiled(const PixelRows& source, const OpacityBits* opacity, int32_t column, int32_t row,
                    int32_t w, int32_t h, const PixelRows& destination, int32_t dx, int32_t dy);
+
+// Clears the unused top byte of the 32-bit pixels of the w x h rectangle at
+// (x, y), cut to the bitmap.
+void ClearUnusedBytes(const PixelRows& rows, int32_t x, int32_t y, int32_t w, int32_t h);
 
 // Whether the loops may use instructions beyond SSE2 where the processor has
 // them, as they do unless told otherwise; tests run them both ways.

@@ -41,7 +41,7 @@ void BitmapFactory::CopyToScreen(DibBitmap* source, int32_t sx, int32_t sy, int3
   // have converted from the source's, as nothing is lost on the way. The
   // copy has the view's size, so that the screen gets the same BitBlt as
   // from the view itself. Without memory for it the pixels go as they are.
-  if (gUseScreenPixels && source->Depth != 32 && !source->ScreenPixels) {
+  if (gUseScreenPixels && source->Rows.depth != 32 && !source->ScreenPixels) {
     DibBitmap* pixels = new (std::nothrow) DibBitmap(source->Width, source->Height, 32, false);
     if (pixels) pixels->MakePixels();
     if (pixels && !pixels->Pixels) {

@@ -468,14 +468,14 @@ const Piece kSixPieces[] = {
 // of a larger destination. `skipped` is a piece expected not to arrive.
 void ExpectSixPieces(DibBitmap* dest, int skipped) {
   Canvas canvas(dest->Pixels);
-  const COLORREF blue = Quantise(24, kBlue);
+  const COLORREF blue = Quantise(dest->Depth, kBlue);
   for (int y = 0; y < 70; y++) {
     for (int x = 0; x < 180; x++) {
       COLORREF expected = blue;
       for (int i = 0; i < 6; i++) {
         const Piece& p = kSixPieces[i];
         if (i != skipped && x >= p.dx && x < p.dx + p.w && y >= p.dy && y < p.dy + p.h) {
-          expected = Pattern(p.sx + x - p.dx, p.sy + y - p.dy);
+          expected = Quantise(dest->Depth, Pattern(p.sx + x - p.dx, p.sy + y - p.dy));
         }
       }
       ASSERT_EQ(canvas.Get(x, y), expected) << x << "," << y;
@@ -705,7 +705,7 @@ TEST_F(Bitmaps, NoContextOfThePictureStillPaintsTheTile) {
 #ifndef _WIN32
 
 // The order of FillTiled's pieces where GDI copies them (between depths
-// that it converts, here 24 to 32 bits): failing the n-th piece's source
+// that it converts, here 24 to 16 bits): failing the n-th piece's source
 // context leaves exactly that piece's destination untouched.
 TEST_F(Bitmaps, FillTiledCopiesBandsTopDownAndPiecesLeftToRight) {
   Bitmap source = PatternBitmap(100, 50);
@@ -713,7 +713,7 @@ TEST_F(Bitmaps, FillTiledCopiesBandsTopDownAndPiecesLeftToRight) {
   host::FillPicture(blue.object, 0, 0, 180, 70, HostRgb(kBlue));
   for (int piece = 0; piece < 6; piece++) {
     SCOPED_TRACE(piece);
-    Bitmap dest(BitmapFactory::NewBitmapFromPicture(blue.object, 32, false));
+    Bitmap dest(BitmapFactory::NewBitmapFromPicture(blue.object, 16, false));
     StandInClearDebugOutput();
     StandInFailNth(FaultCreateCompatibleDC, 2 * piece + 1);
     BitmapFactory::FillTiled(source.get(), -30, 120, 170, 60, dest.get(), 0, 0);

@@ -346,7 +346,9 @@ const Move kMoves[] = {
 struct DepthPair {
   int from, to;
 };
-const DepthPair kOwnPairs[] = {{8, 8}, {16, 16}, {24, 24}, {32, 32}, {32, 24}};
+const DepthPair kOwnPairs[] = {{8, 8}, {16, 16}, {32, 32}};
+// The depths the module keeps its pixels at (24-bit colours in 32 bits).
+const int kOwnDepths[] = {8, 16, 32};
 
 std::string OwnName(const char* kind, const DepthPair& pair, bool sourceUp, bool destUp, int i) {
   return std::string(kind) + "-" + std::to_string(pair.from) + "-" + std::to_string(pair.to) +
@@ -419,22 +421,17 @@ void OwnCopies() {
 
 // Rows of every depth to 32 bits, as they go to the screen.
 void OwnTo32() {
-  for (int bpp : kDepths) {
+  for (int bpp : kOwnDepths) {
     for (int order = 0; order < 4; ++order) {
       const bool sourceUp = order & 1, destUp = order & 2;
       int i = 0;
       for (const Move& m : kMoves) {
         ++i;
-        for (bool wide : {true, false}) {
-          Bitmap source(23, 11, bpp, 180 + i, sourceUp);
-          Bitmap gdi(31, 13, 32, 200 + i, destUp), own(31, 13, 32, 200 + i, destUp);
-          BitBlt(gdi.dc, 0, 0, m.w, m.h, source.dc, m.sx, m.sy, SRCCOPY);
-          AllowWideLoops(wide);
-          CopyRowsTo32(source.Rows(), m.sx, m.sy, m.w, m.h, own.Rows(), 0, 0);
-          AllowWideLoops(true);
-          PrintOwn(OwnName(wide ? "own-to32" : "own-to32-sse2", {bpp, 32}, sourceUp, destUp, i),
-                   own, gdi);
-        }
+        Bitmap source(23, 11, bpp, 180 + i, sourceUp);
+        Bitmap gdi(31, 13, 32, 200 + i, destUp), own(31, 13, 32, 200 + i, destUp);
+        BitBlt(gdi.dc, 0, 0, m.w, m.h, source.dc, m.sx, m.sy, SRCCOPY);
+        CopyRowsTo32(source.Rows(), m.sx, m.sy, m.w, m.h, own.Rows(), 0, 0);
+        PrintOwn(OwnName("own-to32", {bpp, 32}, sourceUp, destUp, i), own, gdi);
       }
     }
   }
@@ -495,7 +492,7 @@ void OwnFills() {
 void OwnScrolls() {
   const int shifts[][2] = {{1, 1},  {-1, -1}, {9, 0},  {-9, 0},  {0, 2},
                            {3, -2}, {-16, 1}, {39, 0}, {0, -11}, {-2, 5}};
-  for (int bpp : kDepths) {
+  for (int bpp : kOwnDepths) {
     for (bool up : {false, true}) {
       int i = 0;
       for (const auto& shift : shifts) {
