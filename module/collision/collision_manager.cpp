@@ -63,12 +63,29 @@ struct Side {
 // The word test: some pixel of the overlap opaque in both. The columns are
 // cut where either bitmap's inside run starts or ends, so that within a
 // piece each side is either read from its bits or opaque throughout.
+// Pixels x ... x + 31 of a packed row, the first in bit 0. The row's storage
+// holds a word past its end, so the word after the first is always there.
+uint32_t WordAt(const uint32_t* row, int32_t x) {
+  const uint32_t* word = row + (x >> 5);
+  const uint64_t pair = word[0] | static_cast<uint64_t>(word[1]) << 32;
+  return static_cast<uint32_t>(pair >> (x & 31));
+}
+
 bool PackedPixelsMeet(const Side& a, const Side& b, int32_t width, int32_t height) {
   if (a.c0 == 0 && a.c1 == width && a.r0 == 0 && a.r1 == height && b.c0 == 0 && b.c1 == width &&
       b.r0 == 0 && b.r1 == height) {
     // The overlap lies inside both, as always for sizes below 32768.
+    const uint32_t* rowA = a.Row(0);
+    const uint32_t* rowB = b.Row(0);
     for (int32_t r = 0; r < height; ++r) {
-      if (OpaqueSpansMeet(a.Row(r), a.x0, b.Row(r), b.x0, width)) return true;
+      for (int32_t k = 0; k < width; k += 32) {
+        const uint32_t keep = width - k >= 32 ? ~0u : (1u << (width - k)) - 1;
+        const uint32_t wordA = rowA ? WordAt(rowA, a.x0 + k) : ~0u;
+        const uint32_t wordB = rowB ? WordAt(rowB, b.x0 + k) : ~0u;
+        if (wordA & wordB & keep) return true;
+      }
+      if (rowA) rowA += a.stride;
+      if (rowB) rowB += b.stride;
     }
     return false;
   }
@@ -132,102 +149,96 @@ bool OpaquePixelsMeet(const DibBitmap& bitmapA, const Box& boxA, const DibBitmap
                           Side(bitmapB, xB, yB, width, height), width, height);
 }
 
-// Entries read ahead of the one being tested, so that the sprites' memory
-// is on its way while the tests run.
-constexpr uint32_t kAhead = 4;
+static_assert(offsetof(SpriteData, Y) == offsetof(SpriteData, X) + 4,
+              "a sprite's place is read as one 64-bit word");
 
-void ReadBoxes(Entry& entry, const PtrArray& snapshot, uint32_t n, uint32_t block) {
-  const uint32_t from = block * 8, to = std::min(from + 8, n);
-  if (block >= kAhead) {
-    for (uint32_t k = (block - kAhead) * 8; k < (block - kAhead + 1) * 8; ++k) {
-      const SpriteData* ahead = SpriteIn(snapshot, k);
-      __builtin_prefetch(&ahead->X);
-      __builtin_prefetch(&ahead->Bitmap);
-    }
+// The sprites of the slots 8 * block ...; lanes past the last slot repeat it.
+void SpritesOfBlock(const SpriteData* (&s)[8], const PtrArray& snapshot, uint32_t n,
+                    uint32_t block) {
+  const uint32_t from = block * 8;
+  if (from + 8 <= n) {
+    for (uint32_t k = 0; k < 8; ++k) s[k] = SpriteIn(snapshot, from + k);
+  } else {
+    for (uint32_t k = 0; k < 8; ++k) s[k] = SpriteIn(snapshot, std::min(from + k, n - 1));
   }
-  uint32_t drawn = 0;
-  for (uint32_t k = from; k < to; ++k) {
-    const SpriteData& s = *SpriteIn(snapshot, k);
-    const Box box = s.Bitmap ? BoxOf(s) : Box{0, 0, 0, 0};
-    entry.left[k - from] = box.left;
-    entry.top[k - from] = box.top;
-    entry.right[k - from] = box.right;
-    entry.bottom[k - from] = box.bottom;
-    drawn |= static_cast<uint32_t>(s.Bitmap != nullptr) << (k - from);
-  }
-  entry.drawn = drawn;
-  entry.read = true;
 }
 
-// A's box in every lane.
+void ReadSizes(Entry& entry, const SpriteData* const (&s)[8]) {
+  uint32_t drawn = 0;
+  for (uint32_t k = 0; k < 8; ++k) {
+    const DibBitmap* bitmap = s[k]->Bitmap;
+    entry.bitmap[k] = bitmap;
+    entry.extent[2 * k] = bitmap ? static_cast<int16_t>(bitmap->Width) : 0;
+    entry.extent[2 * k + 1] = bitmap ? static_cast<int16_t>(bitmap->Height) : 0;
+    drawn |= static_cast<uint32_t>(bitmap != nullptr) << k;
+  }
+  entry.drawn = drawn;
+  entry.freedAt = BitmapsFreed;
+  entry.sized = true;
+}
+
+__m128i Load(const int16_t* from) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+}
+
+void Store(int16_t* to, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v); }
+
+// X and Y of two sprites, as four 32-bit lanes.
+__m128i PlacesOf(const SpriteData* s0, const SpriteData* s1) {
+  return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&s0->X)),
+                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&s1->X)));
+}
+
+// The low 16 bits of each 32-bit lane, as static_cast<int16_t> takes them.
+__m128i Low16(__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); }
+
+// Fills the entry from the sprites as they hold now, after the last
+// handler call: the places always, the sizes only where a bitmap may have
+// changed.
+void ReadEntry(Entry& entry, const PtrArray& snapshot, uint32_t n, uint32_t block, uint32_t calls) {
+  const SpriteData* s[8];
+  SpritesOfBlock(s, snapshot, n, block);
+  uintptr_t changed = 0;
+  for (uint32_t k = 0; k < 8; ++k) {
+    changed |=
+        reinterpret_cast<uintptr_t>(s[k]->Bitmap) ^ reinterpret_cast<uintptr_t>(entry.bitmap[k]);
+  }
+  if (changed || !entry.sized || entry.freedAt != BitmapsFreed) ReadSizes(entry, s);
+  const __m128i low = _mm_packs_epi32(Low16(PlacesOf(s[0], s[1])), Low16(PlacesOf(s[2], s[3])));
+  const __m128i high = _mm_packs_epi32(Low16(PlacesOf(s[4], s[5])), Low16(PlacesOf(s[6], s[7])));
+  Store(entry.place, low);
+  Store(entry.place + 8, high);
+  Store(entry.end, _mm_add_epi16(low, Load(entry.extent)));
+  Store(entry.end + 8, _mm_add_epi16(high, Load(entry.extent + 8)));
+  entry.readAt = calls;
+}
+
+// A's box in every pair of lanes: left and top, right and bottom.
 struct Sides {
-  __m128i left, top, right, bottom;
+  __m128i nearCorner, farCorner;
 };
 
 Sides SidesOf(const Box& a) {
-  return {_mm_set1_epi16(a.left), _mm_set1_epi16(a.top), _mm_set1_epi16(a.right),
-          _mm_set1_epi16(a.bottom)};
+  auto pair = [](int16_t x, int16_t y) {
+    return _mm_set1_epi32(static_cast<int32_t>(
+        static_cast<uint16_t>(x) | static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16));
+  };
+  return {pair(a.left, a.top), pair(a.right, a.bottom)};
 }
 
-__m128i Load(const int16_t* side) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(side));
-}
-
-// Bit k set: the entry's slot k holds a bitmap and its box meets A's.
+// Bit k set: the entry's slot k holds a bitmap and its box meets A's. A pair
+// of lanes misses where B begins past A's end or ends before A's start.
 uint32_t BoxesMeetEntry(const Sides& a, const Entry& entry) {
-  const __m128i miss = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi16(Load(entry.left), a.right),
-                                                 _mm_cmpgt_epi16(a.left, Load(entry.right))),
-                                    _mm_or_si128(_mm_cmpgt_epi16(Load(entry.top), a.bottom),
-                                                 _mm_cmpgt_epi16(a.top, Load(entry.bottom))));
-  const uint32_t missed = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(miss, miss)));
-  return ~missed & entry.drawn;
-}
-
-// Lane k of the eight places: the slot's box, left and top at once and
-// its extents in the other two, for the box test to add in 16 bits.
-struct Places {
-  __m128i left, top, width, height;
-  uint32_t drawn;
-};
-
-template <int k>
-void ReadLane(Places& p, const SpriteData& s) {
-  const DibBitmap* bitmap = s.Bitmap;
-  p.left = _mm_insert_epi16(p.left, static_cast<int16_t>(s.X), k);
-  p.top = _mm_insert_epi16(p.top, static_cast<int16_t>(s.Y), k);
-  p.width = _mm_insert_epi16(p.width, bitmap ? static_cast<int16_t>(bitmap->Width) : 0, k);
-  p.height = _mm_insert_epi16(p.height, bitmap ? static_cast<int16_t>(bitmap->Height) : 0, k);
-  p.drawn |= static_cast<uint32_t>(bitmap != nullptr) << k;
-}
-
-// BoxesMeetEntry for the slots 8 * block ... as the sprites are now, read
-// straight into the lanes; lanes past the last slot repeat it.
-uint32_t SpritesMeet(const Sides& a, const PtrArray& snapshot, uint32_t n, uint32_t block) {
-  if (block >= kAhead) {
-    for (uint32_t k = (block - kAhead) * 8; k < (block - kAhead + 1) * 8; ++k) {
-      const SpriteData* ahead = SpriteIn(snapshot, k);
-      __builtin_prefetch(&ahead->X);
-      __builtin_prefetch(&ahead->Bitmap);
-    }
-  }
-  const uint32_t from = block * 8, last = n - 1;
-  Places p = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(),
-              0};
-  ReadLane<0>(p, *SpriteIn(snapshot, std::min(from + 0, last)));
-  ReadLane<1>(p, *SpriteIn(snapshot, std::min(from + 1, last)));
-  ReadLane<2>(p, *SpriteIn(snapshot, std::min(from + 2, last)));
-  ReadLane<3>(p, *SpriteIn(snapshot, std::min(from + 3, last)));
-  ReadLane<4>(p, *SpriteIn(snapshot, std::min(from + 4, last)));
-  ReadLane<5>(p, *SpriteIn(snapshot, std::min(from + 5, last)));
-  ReadLane<6>(p, *SpriteIn(snapshot, std::min(from + 6, last)));
-  ReadLane<7>(p, *SpriteIn(snapshot, std::min(from + 7, last)));
-  const __m128i right = _mm_add_epi16(p.left, p.width);
-  const __m128i bottom = _mm_add_epi16(p.top, p.height);
-  const __m128i miss =
-      _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi16(p.left, a.right), _mm_cmpgt_epi16(a.left, right)),
-                   _mm_or_si128(_mm_cmpgt_epi16(p.top, a.bottom), _mm_cmpgt_epi16(a.top, bottom)));
-  const uint32_t missed = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(miss, miss)));
-  return ~missed & p.drawn;
+  const __m128i missLow = _mm_or_si128(_mm_cmpgt_epi16(Load(entry.place), a.farCorner),
+                                       _mm_cmpgt_epi16(a.nearCorner, Load(entry.end)));
+  const __m128i missHigh = _mm_or_si128(_mm_cmpgt_epi16(Load(entry.place + 8), a.farCorner),
+                                        _mm_cmpgt_epi16(a.nearCorner, Load(entry.end + 8)));
+  const __m128i zero = _mm_setzero_si128();
+  const uint32_t met =
+      static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(missLow, zero)))) |
+      static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(missHigh, zero))))
+          << 4;
+  return met & entry.drawn;
 }
 
 }  // namespace
@@ -269,10 +280,11 @@ void CollisionManager::GroupChanged(SpriteData* sprite) {
 // detection live in its own snapshot, each with a reference taken here, so
 // the loops and the final release never depend on the manager surviving.
 //
-// The pair loop reads B from a compact entry per snapshot slot. Only
+// The pair loop reads B from a compact entry per eight snapshot slots. Only
 // handlers change sprites, so an entry read since the last handler call is
-// what the sprite holds now; after a call every entry is read again when its
-// next pair comes, and A is read again at once.
+// what the sprites hold now; after a call each entry reads the places again
+// when its next pair comes (a script may write X and Y straight into the
+// record), and A is read again at once.
 void CollisionManager::Detect(void* handler) {
   if (!handler) return;
   uint32_t n = Members.Count;
@@ -296,7 +308,7 @@ void CollisionManager::Detect(void* handler) {
   const uint32_t blocks = (n + 7) / 8;
   if (entryCapacity < blocks) {
     delete[] entries;
-    entries = new (std::nothrow) Entry[blocks];
+    entries = new (std::nothrow) Entry[blocks]();
     entryCapacity = entries ? blocks : 0;
     if (!entries) {
       FreeStorage(snapshot);
@@ -305,7 +317,10 @@ void CollisionManager::Detect(void* handler) {
   }
   std::memcpy(snapshot.Items, Members.Items, n * sizeof(void*));
   for (uint32_t i = 0; i < n; ++i) QORALockObject(SpriteIn(snapshot, i)->SpriteInstance);
-  for (uint32_t k = 0; k < blocks; ++k) entries[k].read = false;
+  for (uint32_t k = 0; k < blocks; ++k) {
+    entries[k].sized = false;
+    entries[k].readAt = ~0u;
+  }
 
   CollisionHandler raise = reinterpret_cast<CollisionHandler>(handler);
   HostObject control = Owner->ControlInstance;
@@ -320,18 +335,11 @@ void CollisionManager::Detect(void* handler) {
     Sides sidesA = SidesOf(boxA);
     // Slots below j are still to be tested, eight at a time: first the
     // boxes of the eight, then the few that meet, from the highest slot.
-    // Until the first handler call nothing has changed since the snapshot,
-    // and the boxes come from the entries, each read once; after it, from
-    // the sprites as they are at each test.
     for (uint32_t j = i; j > 0;) {
       const uint32_t block = (j - 1) / 8, base = block * 8;
-      uint32_t left;
-      if (calls == 0) {
-        if (!entries[block].read) ReadBoxes(entries[block], snapshot, n, block);
-        left = BoxesMeetEntry(sidesA, entries[block]);
-      } else {
-        left = SpritesMeet(sidesA, snapshot, n, block);
-      }
+      Entry& entry = entries[block];
+      if (entry.readAt != calls) ReadEntry(entry, snapshot, n, block, calls);
+      uint32_t left = BoxesMeetEntry(sidesA, entry);
       left &= (1u << (j - base)) - 1;
       j = base;
       while (left) {

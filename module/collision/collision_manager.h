@@ -23,14 +23,19 @@ class CollisionManager {
   struct Box {
     int16_t left, top, right, bottom;
   };
-  // Eight snapshot slots (8k ... 8k + 7) as a detection read them before
-  // its first handler call: the boxes, one array per side so that the eight
-  // are tested at once, and a bit per slot that holds a bitmap. After the
-  // first call the pair loop reads the sprites themselves.
+  // Eight snapshot slots (8k ... 8k + 7) as the detection last read them:
+  // per slot its x and y, its right and bottom, and its bitmap's width and
+  // height, each pair side by side in 16 bits so that the eight boxes are
+  // tested at once, and the bitmap itself. The places hold while no handler
+  // has been called since they were read (readAt); the sizes while each slot
+  // holds the same bitmap and no bitmap has been freed since (freedAt).
   struct Entry {
-    int16_t left[8], top[8], right[8], bottom[8];
-    uint32_t drawn;
-    bool read;
+    int16_t place[16], end[16], extent[16];
+    const DibBitmap* bitmap[8];
+    uint32_t drawn;  // bit k: slot k holds a bitmap
+    uint32_t readAt;
+    uint32_t freedAt;
+    bool sized;
   };
   // One entry per eight snapshot slots, kept between detections as Snapshot
   // is.

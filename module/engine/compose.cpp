@@ -176,21 +176,25 @@ void ComposeFrame(SpriteSurfaceData& surface) {
     // When every sprite in view is drawn again and the rectangles to erase
     // cover more than the view, the whole view is restored in one copy: the
     // pixels come out the same, and the cells marked are those that the
-    // single erasures would mark.
-    bool allDrawn = true;
-    for (uint32_t i = 0; i < n && allDrawn; i++) allDrawn = !at(i)->Visible || at(i)->NeedsDraw;
-    int64_t erased = 0;
-    const int64_t area = int64_t{view->Width} * view->Height;
-    for (size_t i = 0; i < sErasing.size() && allDrawn && erased <= area; i++) {
-      erased += ErasedArea(surface, *sErasing[i]);
-    }
-    const bool restoreView = allDrawn && erased > area;
-    if (restoreView) {
-      BitmapFactory::CopyMasked(surface.TileBuffer, surface.TileOriginX, surface.TileOriginY,
-                                view->Width, view->Height, view, 0, 0);
+    // single erasures would mark. A view restored already (by a scroll)
+    // needs only the marks.
+    bool restored = view->ShowsNoSprite;
+    if (!restored) {
+      bool allDrawn = true;
+      for (uint32_t i = 0; i < n && allDrawn; i++) allDrawn = !at(i)->Visible || at(i)->NeedsDraw;
+      int64_t erased = 0;
+      const int64_t area = int64_t{view->Width} * view->Height;
+      for (size_t i = 0; i < sErasing.size() && allDrawn && erased <= area; i++) {
+        erased += ErasedArea(surface, *sErasing[i]);
+      }
+      if (allDrawn && erased > area) {
+        BitmapFactory::CopyMasked(surface.TileBuffer, surface.TileOriginX, surface.TileOriginY,
+                                  view->Width, view->Height, view, 0, 0);
+        restored = true;
+      }
     }
     for (SpriteData* s : sErasing) {
-      if (restoreView) {
+      if (restored) {
         MarkErased(surface, *s);
       } else {
         EraseSprite(surface, *s);

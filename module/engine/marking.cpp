@@ -248,6 +248,7 @@ void DrawSprite(SpriteSurfaceData& surface, SpriteData& sprite) {
   int32_t vy = Wrap(int64_t{sprite.Y} - surface.ScrollY);
   int32_t w = bitmap->Width, h = bitmap->Height;
   if (sprite.Visible && surface.ViewBitmap) {
+    surface.ViewBitmap->ShowsNoSprite = false;
     BitmapFactory::CopyMasked(bitmap, 0, 0, w, h, surface.ViewBitmap, vx, vy);
     MarkDirty(surface, static_cast<int16_t>(vx), static_cast<int16_t>(vy), static_cast<int16_t>(w),
               static_cast<int16_t>(h));

@@ -73,10 +73,13 @@ bool BlitBitmaps(HBITMAP source, int32_t sx, int32_t sy, int32_t w, int32_t h, H
   return copied != 0;
 }
 
+uint32_t BitmapsFreed = 0;
+
 DibBitmap::DibBitmap(int32_t width, int32_t height, int32_t depth, bool hasMask)
     : OffscreenBitmap(width, height, depth), HasMask(hasMask) {}
 
 DibBitmap::~DibBitmap() {
+  ++BitmapsFreed;
   if (Context) DeleteDC(Context);
   if (Pixels) DeleteObject(Pixels);
   if (Mask) DeleteObject(Mask);

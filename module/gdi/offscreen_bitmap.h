@@ -63,11 +63,18 @@ class DibBitmap : public OffscreenBitmap {
   // A view's pixels at 32 bits on their way to the screen, of the view's
   // size (BitmapFactory::CopyToScreen); made on first use, owned.
   DibBitmap* ScreenPixels = nullptr;
+  // A view that holds only what the tile buffer holds, restored from it
+  // whole with no sprite drawn since: an erasure would change nothing.
+  bool ShowsNoSprite = false;
 
  private:
   HDC Context = nullptr;
   HGDIOBJ Previous = nullptr;
 };
+
+// Bitmaps freed so far. While it stays the same, a pointer kept to a bitmap
+// that a sprite still holds names the same bitmap, of the same size.
+extern uint32_t BitmapsFreed;
 
 // Reads a bitmap's mask through one device context for as long as it lives,
 // so that a test of many pixels makes one context instead of one per pixel.

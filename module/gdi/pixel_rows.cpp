@@ -359,6 +359,15 @@ void CopyRectangle(const PixelRows& source, const PixelRows& destination, const 
   uint8_t* d = PixelAt(destination, c.dx, c.dy);
   const uint8_t* s = PixelAt(source, c.sx, c.sy);
   const int32_t n = static_cast<int32_t>(c.w);
+  if (S == D && n * D >= 512) {
+    // Rows of a whole view: the library's copy has the widest moves the
+    // processor has.
+    const size_t bytes = static_cast<size_t>(c.w) * D;
+    for (int64_t r = 0; r < c.h; ++r, d += destination.step, s += source.step) {
+      std::memcpy(d, s, bytes);
+    }
+    return;
+  }
   for (int64_t r = 0; r < c.h; ++r, d += destination.step, s += source.step) CopyRun<S, D>(d, s, n);
 }
 

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -609,6 +610,68 @@ TEST_F(Shapes, SparseHandlersAtEveryLengthGiveThePlainResult) {
   }
   EXPECT_GT(total, 1000u);
   EXPECT_GT(quiet, 200u);
+}
+
+// Handlers that free a sprite's bitmap and make one of another size in the
+// same memory, so that the sprite holds the same address for a bitmap of a
+// new size, or that only write X and Y; scenes of every length around the
+// eights tested together.
+TEST_F(Shapes, BitmapsRemadeAtTheSameAddressAreMeasuredAnew) {
+  struct Slot {
+    alignas(DibBitmap) unsigned char storage[sizeof(DibBitmap)];
+  };
+  size_t total = 0, remade = 0;
+  for (int round = 0; round < 80; round++) {
+    SCOPED_TRACE(round);
+    gSeed = 3000 + round;
+    const int n = 2 + round % 40;
+    std::vector<Slot> slots(n);
+    std::vector<SpriteData*> scene;
+    std::vector<std::pair<int, int>> sizes, places;
+    // Without a mask, opaque throughout: the box decides.
+    auto make = [&](int k, int w, int h) {
+      scene[k]->Bitmap = new (slots[k].storage) DibBitmap(w, h, 24, false);
+    };
+    for (int k = 0; k < n; k++) {
+      sizes.push_back({1 + Random(40), 1 + Random(40)});
+      places.push_back({Random(120), Random(90)});
+      scene.push_back(&Member(Random(3) + 1, places[k].first, places[k].second, box));
+      make(k, sizes[k].first, sizes[k].second);
+    }
+    auto change = [&] {
+      const int k = Random(n);
+      SpriteData& s = *scene[k];
+      if (Random(2)) {
+        s.Bitmap->~DibBitmap();
+        make(k, 1 + Random(60), 1 + Random(60));
+        remade++;
+      } else {
+        const SpriteData& other = *scene[Random(n)];
+        s.X = other.X + Random(41) - 20, s.Y = other.Y + Random(41) - 20;
+      }
+    };
+    auto restore = [&] {
+      for (int k = 0; k < n; k++) {
+        scene[k]->Bitmap->~DibBitmap();
+        make(k, sizes[k].first, sizes[k].second);
+        scene[k]->X = places[k].first, scene[k]->Y = places[k].second;
+      }
+    };
+    const uint32_t seed = gSeed;
+    const std::vector<Event> detected = DetectChangingAtEveryEvent(change);
+    restore();
+    gSeed = seed;
+    const std::vector<Event> expected = DetectPlainly(*manager, change);
+    EXPECT_EQ(detected, expected);
+    total += expected.size();
+    for (int k = 0; k < n; k++) {
+      scene[k]->Bitmap->~DibBitmap();
+      scene[k]->Bitmap = nullptr;
+      DetachSprite(*surface, *scene[k]);
+    }
+  }
+  EXPECT_GT(total, 500u);
+  EXPECT_GT(remade, 200u);
 }
 
 #ifndef _WIN32
