@@ -448,7 +448,7 @@ TEST_F(SurfaceTest, OneChangeInAStillSceneIsComposed) {
     int changed, wasVisible, visible, drawn;  // after the frame
   } cases[] = {
       {"moved right", false, [](HostObject o, SpriteData&) { host::Set(o, "X", 151); }, 0, 1, 1, 1},
-      {"moved down", false, [](HostObject o, SpriteData&) { host::Set(o, "Y", 101); }, 0, 1, 1, 1},
+      {"moved down", false, [](HostObject o, SpriteData&) { host::Set(o, "Y", 161); }, 0, 1, 1, 1},
       {"drawn narrower", false, [](HostObject, SpriteData& s) { s.LastWidth--; }, 0, 1, 1, 1},
       {"drawn lower", false, [](HostObject, SpriteData& s) { s.LastHeight--; }, 0, 1, 1, 1},
       {"marked for drawing", false, [](HostObject, SpriteData& s) { s.NeedsDraw = 1; }, 0, 1, 1, 1},
@@ -467,12 +467,15 @@ TEST_F(SurfaceTest, OneChangeInAStillSceneIsComposed) {
        },
        1, 0, 0, 0},
   };
-  const Box box = {150, 100, 30, 20, 0x21E721};
+  const Box box = {150, 160, 30, 20, 0x21E721};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Start();
     Make(256, 192);
-    std::vector<Box> boxes = {{20, 20, 40, 30, 0x21A5E7}, {50, 30, 30, 30, 0xE7A521}, box};
+    // The large sprite stays in view and covers more than half of it, so
+    // that the scroll moves the view and flags nothing that leaves it.
+    std::vector<Box> boxes = {
+        {20, 20, 40, 30, 0x21A5E7}, {50, 30, 30, 30, 0xE7A521}, {150, 0, 200, 150, 0x2121E7}, box};
     HostObject last = nullptr;
     for (const Box& b : boxes) last = Sprite(b);
     SpriteData& s = *SpriteDataOf(last);
@@ -521,7 +524,9 @@ TEST_F(SurfaceTest, ScrollingToTheEdgeOfASpriteKeepsItInView) {
     SCOPED_TRACE(testing::Message() << c.box.x << "," << c.box.y << " by " << c.dx << "," << c.dy);
     Start();
     Make(256, 192);
-    Sprite({100, 60, 20, 20, 0xE7A521});
+    // Clear of every case's sprite, in view after every scroll and covering
+    // more than half of the view, so that a scroll moves the view.
+    Sprite({40, 25, 180, 140, 0xE7A521});
     SpriteData& s = *SpriteDataOf(Sprite(c.box));
     Build();
     ComposeFrame(*S);
