@@ -659,17 +659,24 @@ void SetControlBounds(HostObject control, int left, int top, int width, int heig
   }
 }
 
-HostRect ControlBounds(HostObject control) {
+namespace {
+
+HostRect BoundsOf(const Object& c) {
+  // The far edges wrap in the rectangle's 16-bit words, also where the
+  // 32-bit sum would overflow.
   HostRect rect = {};
-  if (Object* c = FindControl(control, "ControlBounds")) {
-    // The far edges wrap in the rectangle's 16-bit words, also where the
-    // 32-bit sum would overflow.
-    rect.top = static_cast<int16_t>(c->top);
-    rect.left = static_cast<int16_t>(c->left);
-    rect.bottom = static_cast<int16_t>(static_cast<uint32_t>(c->top) + c->height);
-    rect.right = static_cast<int16_t>(static_cast<uint32_t>(c->left) + c->width);
-  }
+  rect.top = static_cast<int16_t>(c.top);
+  rect.left = static_cast<int16_t>(c.left);
+  rect.bottom = static_cast<int16_t>(static_cast<uint32_t>(c.top) + c.height);
+  rect.right = static_cast<int16_t>(static_cast<uint32_t>(c.left) + c.width);
   return rect;
+}
+
+}  // namespace
+
+HostRect ControlBounds(HostObject control) {
+  const Object* c = FindControl(control, "ControlBounds");
+  return c ? BoundsOf(*c) : HostRect{};
 }
 
 uint32_t FramebufferPixel(HostObject window, int x, int y) {
@@ -813,7 +820,7 @@ void HostGetControlBounds(HostObject control, HostRect* rect) {
     Error("GetControlBounds: null rectangle");
     return;
   }
-  if (FindControl(control, "GetControlBounds")) *rect = ControlBounds(control);
+  if (const Object* c = FindControl(control, "GetControlBounds")) *rect = BoundsOf(*c);
 }
 
 HostObject HostGetControlGraphics(HostObject control) {

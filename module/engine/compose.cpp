@@ -2,6 +2,8 @@
 // were wiped by another's erasure, and copies only the dirty cells.
 #include "module/engine/compose.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -54,6 +56,57 @@ void FlushDirtyCells(SpriteSurfaceData& surface, DibBitmap* view) {
   }
 }
 
+static_assert(offsetof(SpriteData, Y) == offsetof(SpriteData, X) + 4 &&
+                  offsetof(SpriteData, LastHeight) == offsetof(SpriteData, LastX) + 12,
+              "a sprite's place and its last-drawn rectangle are read as vectors");
+
+// Whether the first pass of a composition would change nothing: every
+// sprite keeps its visibility and flags, none gets Changed or NeedsErase and
+// none needs drawing. It only reads, so a frame with a change stops at its
+// first changed sprite and runs the pass from the start. A sprite out of
+// view may keep a Changed flag: it is neither erased nor drawn until it
+// returns.
+bool IsStillFrame(const SpriteSurfaceData& surface, const DibBitmap& view) {
+  void* const* items = surface.Sprites.Items;
+  const uint32_t n = surface.Sprites.Count;
+  // Lanes x, y, width, height.
+  const __m128i scroll = _mm_setr_epi32(surface.ScrollX, surface.ScrollY, 0, 0);
+  const __m128i viewSize = _mm_setr_epi32(view.Width, view.Height, 0, 0);
+  const __m128i minusOne = _mm_set1_epi32(-1);
+  // Changed, WasVisible, Visible and NeedsErase of a sprite in view as drawn.
+  static const uint8_t kShown[4] = {0, 1, 1, 0};
+  for (uint32_t i = 0; i < n; i++) {
+    const SpriteData& s = *static_cast<const SpriteData*>(items[i]);
+    const uint8_t* flags = reinterpret_cast<const uint8_t*>(&s) + offsetof(SpriteData, Changed);
+    if (s.NeedsDraw) return false;
+    const DibBitmap* bitmap = s.Bitmap;
+    if (!bitmap) {
+      if (s.WasVisible | s.Visible | s.NeedsErase) return false;
+      continue;
+    }
+    const __m128i place = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&s.X));
+    const __m128i size =
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(bitmap->Width), _mm_cvtsi32_si128(bitmap->Height));
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&s.LastX));
+    const bool moved =
+        _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_unpacklo_epi64(place, size), last)) != 0xFFFF;
+    // As ReachesView, in lanes x and y, with the same wrapping sums.
+    const __m128i start = _mm_sub_epi32(place, scroll);
+    const __m128i end = _mm_add_epi32(start, size);
+    const int reaches = _mm_movemask_epi8(
+        _mm_and_si128(_mm_cmplt_epi32(start, viewSize), _mm_cmpgt_epi32(end, minusOne)));
+    if ((reaches & 0xFF) == 0xFF) {
+      if (std::memcmp(flags, kShown, 4) != 0 || moved) return false;
+      continue;
+    }
+    if (s.WasVisible | s.Visible | s.NeedsErase) return false;
+    // Out of view a sprite may wait with Changed set; without it, one that
+    // moved gets it now.
+    if (!s.Changed && moved) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void BeginFrame(SpriteSurfaceData& surface) {
@@ -75,7 +128,11 @@ void ComposeFrame(SpriteSurfaceData& surface) {
   // it is erased once, also when that frame was its first in view. The
   // erase decision needs only the sprite's own bytes, so it is taken in the
   // same pass: a sprite never drawn, new on the surface or still without a
-  // picture, has nothing to erase. A still frame ends with this one pass.
+  // picture, has nothing to erase. A still frame does not get this far.
+  if (IsStillFrame(surface, *view)) {
+    FlushDirtyCells(surface, view);
+    return;
+  }
   sErasing.clear();
   bool drawing = false;
   // In locals: the byte stores into the records below would otherwise make

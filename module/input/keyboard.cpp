@@ -28,6 +28,10 @@ void PollKeyboard(uint8_t keyState[32]) {
   BYTE keys[256];
   // An unfilled array says nothing: the set stays empty.
   if (!GetKeyboardState(keys)) return;
+  // Mostly no key is held: one look over the whole array settles that.
+  uint8_t held = 0;
+  for (BYTE key : keys) held |= key;
+  if (!(held & 0x80)) return;
   for (const KeyCodeRow& row : KeyCodeMap) {
     if (keys[row.virtualKey] & 0x80) keyState[row.hostCode >> 3] |= 1 << (row.hostCode & 7);
   }

@@ -102,6 +102,14 @@ TEST_F(Keyboard, OnlyTheHeldBitCounts) {
     SetKeys(c.keys);
     EXPECT_EQ(Poll(), c.codes);
   }
+  // Every other bit of every key, and then the held bit of one key besides.
+  Keys toggled;
+  for (int vk = 0; vk < 256; vk++) toggled.push_back({vk, 0x7F});
+  SetKeys(toggled);
+  EXPECT_THAT(Poll(), ::testing::IsEmpty());
+  toggled[0x28].second = 0xFF;  // Down arrow
+  SetKeys(toggled);
+  EXPECT_EQ(Poll(), std::set<int>{125});
 }
 
 TEST_F(Keyboard, PollClearsWhatTheLastOneSet) {

@@ -436,6 +436,110 @@ TEST_F(SurfaceTest, StillSceneCopiesNothing) {
   EXPECT_EQ(Cells(), std::vector<uint8_t>(4, 0));
 }
 
+// A scene that is still but for one change in its last sprite: the frame
+// must be composed in full, also for changes that only the records show.
+// A sprite that moved out of view keeps Changed and is still.
+TEST_F(SurfaceTest, OneChangeInAStillSceneIsComposed) {
+  using Change = std::function<void(HostObject, SpriteData&)>;
+  const struct {
+    std::string name;
+    bool scrolledAway;  // the view has left the sprites, which were drawn
+    Change change;
+    int changed, wasVisible, visible, drawn;  // after the frame
+  } cases[] = {
+      {"moved right", false, [](HostObject o, SpriteData&) { host::Set(o, "X", 151); }, 0, 1, 1, 1},
+      {"moved down", false, [](HostObject o, SpriteData&) { host::Set(o, "Y", 161); }, 0, 1, 1, 1},
+      {"drawn narrower", false, [](HostObject, SpriteData& s) { s.LastWidth--; }, 0, 1, 1, 1},
+      {"drawn lower", false, [](HostObject, SpriteData& s) { s.LastHeight--; }, 0, 1, 1, 1},
+      {"marked for drawing", false, [](HostObject, SpriteData& s) { s.NeedsDraw = 1; }, 0, 1, 1, 1},
+      {"marked for erasing", false, [](HostObject, SpriteData& s) { s.NeedsErase = 1; }, 0, 1, 1,
+       1},
+      {"changed", false, [](HostObject, SpriteData& s) { s.Changed = 1; }, 0, 1, 1, 1},
+      {"came into view", false, [](HostObject, SpriteData& s) { s.WasVisible = 0; }, 0, 1, 1, 0},
+      {"left the view", true, [](HostObject, SpriteData& s) { s.WasVisible = 1; }, 0, 0, 0, 0},
+      {"moved out of view", true, [](HostObject o, SpriteData&) { host::Set(o, "X", 120); }, 1, 0,
+       0, 0},
+      {"waits out of view", true,
+       [this](HostObject o, SpriteData&) {
+         host::Set(o, "X", 120);
+         ComposeFrame(*S);
+         host::Set(o, "X", 110);
+       },
+       1, 0, 0, 0},
+  };
+  const Box box = {150, 160, 30, 20, 0x21E721};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start();
+    Make(256, 192);
+    // The large sprite stays in view and covers more than half of it, so
+    // that the scroll moves the view and flags nothing that leaves it.
+    std::vector<Box> boxes = {
+        {20, 20, 40, 30, 0x21A5E7}, {50, 30, 30, 30, 0xE7A521}, {150, 0, 200, 150, 0x2121E7}, box};
+    HostObject last = nullptr;
+    for (const Box& b : boxes) last = Sprite(b);
+    SpriteData& s = *SpriteDataOf(last);
+    Build();
+    if (c.scrolledAway) {
+      ScrollView(*S, 200, 0);
+      ComposeFrame(*S);
+    }
+    ComposeFrame(*S);
+    ASSERT_EQ(s.Changed, 0);
+    ASSERT_EQ(s.WasVisible, !c.scrolledAway);
+    c.change(last, s);
+    // What is drawn again must come from the sprite, not from the view.
+    if (c.drawn) FillBitmap(S->ViewBitmap, s.X, s.Y, box.w, box.h, kMagenta);
+    ComposeFrame(*S);
+    EXPECT_EQ(s.Changed, c.changed);
+    EXPECT_EQ(s.WasVisible, c.wasVisible);
+    EXPECT_EQ(s.Visible, c.visible);
+    EXPECT_EQ(s.NeedsErase + s.NeedsDraw, 0);
+    if (c.drawn) {
+      EXPECT_EQ(RgbAt(S->ViewBitmap, s.X, s.Y), box.rgb);
+      EXPECT_EQ(s.LastWidth, box.w);
+      EXPECT_EQ(s.LastHeight, box.h);
+    } else {
+      EXPECT_EQ(Cells(), std::vector<uint8_t>(4, 0));
+    }
+    boxes.back() = {s.X, s.Y, box.w, box.h, box.rgb};
+    ExpectScreen(boxes);
+  }
+}
+
+// A sprite that the view leaves by scrolling is not marked, so the frame
+// after the scroll alone finds it out of view; a rectangle whose edge lies
+// on the view's edge is still in view.
+TEST_F(SurfaceTest, ScrollingToTheEdgeOfASpriteKeepsItInView) {
+  const struct {
+    Box box;
+    int dx, dy, visible;
+  } cases[] = {
+      {{0, 100, 30, 20, 0x21E721}, 30, 0, 1},    {{0, 100, 30, 20, 0x21E721}, 31, 0, 0},
+      {{150, 0, 30, 20, 0x21E721}, 0, 20, 1},    {{150, 0, 30, 20, 0x21E721}, 0, 21, 0},
+      {{226, 100, 30, 20, 0x21E721}, -29, 0, 1}, {{226, 100, 30, 20, 0x21E721}, -30, 0, 0},
+      {{150, 172, 30, 20, 0x21E721}, 0, -19, 1}, {{150, 172, 30, 20, 0x21E721}, 0, -20, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.box.x << "," << c.box.y << " by " << c.dx << "," << c.dy);
+    Start();
+    Make(256, 192);
+    // Clear of every case's sprite, in view after every scroll and covering
+    // more than half of the view, so that a scroll moves the view.
+    Sprite({40, 25, 180, 140, 0xE7A521});
+    SpriteData& s = *SpriteDataOf(Sprite(c.box));
+    Build();
+    ComposeFrame(*S);
+    ScrollView(*S, c.dx, c.dy);
+    ComposeFrame(*S);
+    EXPECT_EQ(s.WasVisible, 1);
+    EXPECT_EQ(s.Visible, c.visible);
+    ComposeFrame(*S);
+    EXPECT_EQ(s.WasVisible, c.visible);
+    EXPECT_EQ(s.Visible, c.visible);
+  }
+}
+
 // When every sprite in view moves and their old rectangles cover more than
 // the view, the view is restored from the tile buffer in one copy (a pixel
 // painted behind the engine's back in a cell that no sprite touches is
