@@ -92,8 +92,7 @@ void MonoToColour(benchmark::State& state) {
 }
 BENCHMARK(MonoToColour)->ArgNames({"bpp", "rop"})->ArgsProduct({{8, 16, 24, 32}, {0, 2}});
 
-// Between 24 and 32 bits, as the engine's 24-bit view meets its 32-bit
-// sprites and window: the bytes of the 32-bit side.
+// Between 24 and 32 bits: the bytes of the 32-bit side.
 void ColourToColour(benchmark::State& state) {
   const int from = static_cast<int>(state.range(0)), to = static_cast<int>(state.range(1));
   const DWORD rop = kRops[state.range(2)];
@@ -107,9 +106,9 @@ BENCHMARK(ColourToColour)
     ->ArgsProduct({{24}, {32}, {0, 1, 2, 3}})
     ->ArgsProduct({{32}, {24}, {0, 1, 2, 3}});
 
-// One 32 x 32 sprite drawn as the engine draws it: a context for each
-// bitmap made for the call, the mask ANDed onto the 24-bit view, then the
-// 32-bit sprite ORed on.
+// One 32 x 32 sprite drawn through GDI alone: a context for each bitmap
+// made for the call, the mask ANDed onto a 24-bit bitmap, then the 32-bit
+// sprite ORed on.
 void SpriteDraw(benchmark::State& state) {
   Bitmap mask(1), sprite(32), view(24);
   HBITMAP maskBitmap = mask.bitmap, spriteBitmap = sprite.bitmap, viewBitmap = view.bitmap;
@@ -135,8 +134,8 @@ void SpriteDraw(benchmark::State& state) {
 }
 BENCHMARK(SpriteDraw);
 
-// One pixel of a mask read as a collision test reads it: in a context made
-// for the call.
+// One pixel of a mask read through GetPixel, in a context made for the
+// call.
 void MaskPixel(benchmark::State& state) {
   Bitmap mask(1);
   HBITMAP maskBitmap = mask.bitmap;

@@ -20,7 +20,7 @@ void GetControlSize(HostObject control, int32_t& width, int32_t& height);
 // The largest view the buffers are built for. Its tile buffer, two tiles
 // wider and taller and rounded up to whole tiles, must stay below 32768
 // pixels each way for the 16-bit arithmetic of the bitmaps; the area keeps
-// a view and its tile buffer together near 100 MB at 24 bits per pixel
+// a view and its tile buffer together near 140 MB at 32 bits per pixel
 // (a 4096 x 4096 view, or 5120 x 3276).
 constexpr int32_t kLargestViewSide = 32576;
 constexpr int64_t kLargestViewArea = int64_t{1} << 24;

@@ -2,9 +2,9 @@
 // row with two loops picked once per call from the formats and the raster
 // operation: a converter that brings a source row into the destination's
 // format, and a combiner that applies the operation to the destination row.
-// For the conversions the engine makes all the time (monochrome masks onto
-// colour, between its 24-bit view and 32-bit sprites and window) one loop
-// per format pair and operation does both, a word at a time.
+// For the common conversions (monochrome masks onto colour, between 24 and
+// 32 bits) one loop per format pair and operation does both, a word at a
+// time.
 #include <cstring>
 #include <type_traits>
 #include <vector>
