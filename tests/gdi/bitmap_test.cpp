@@ -228,6 +228,26 @@ TEST_F(Bitmaps, BlankBitmapsAreAtMost24BitsAndUnmasked) {
   }
 }
 
+// 24-bit colours live in 32-bit words whose unused top byte the module keeps
+// clear; clearing it touches nothing else and stops at the bitmap's edges.
+TEST_F(Bitmaps, TwentyFourBitColoursSitInWordsWithTheTopByteClearable) {
+  Bitmap b(BitmapFactory::NewBlankBitmap(7, 5, 24));
+  ASSERT_TRUE(b && b->Pixels);
+  ASSERT_EQ(b->Rows.depth, 32);
+  const auto word = [&](int x, int y) {
+    uint32_t v;
+    std::memcpy(&v, b->Rows.top + y * b->Rows.step + 4 * x, 4);
+    return v;
+  };
+  for (int y = 0; y < 5; y++) std::memset(b->Rows.top + y * b->Rows.step, 0xA5, 28);
+  ClearUnusedBytes(b->Rows, 4, -2, 10, 5);  // the corner x >= 4, y < 3
+  for (int y = 0; y < 5; y++) {
+    for (int x = 0; x < 7; x++) {
+      EXPECT_EQ(word(x, y), x >= 4 && y < 3 ? 0x00A5A5A5u : 0xA5A5A5A5u) << x << "," << y;
+    }
+  }
+}
+
 class Masks : public Bitmaps, public ::testing::WithParamInterface<int> {};
 
 // A white 8 x 6 picture, red at (3, 4) when asked for.
