@@ -92,20 +92,6 @@ int32_t Settled(int32_t origin) {
   return static_cast<int32_t>(origin < 0 ? origin + shift : origin - shift);
 }
 
-// Whether there are sprites in view and they cover at most half its area
-// in all: then drawing them all again costs less than the erasures that a
-// moved view and moving sprites need. Without sprites there is nothing to
-// save.
-bool FewSpritesInView(const SpriteSurfaceData& surface) {
-  const int64_t half = int64_t{surface.ViewBitmap->Width} * surface.ViewBitmap->Height / 2;
-  int64_t covered = 0;
-  for (uint32_t i = 0; i < surface.Sprites.Count && covered <= half; i++) {
-    const SpriteData* s = SpriteAt(surface, i);
-    if (s->Visible && s->Bitmap) covered += int64_t{s->Bitmap->Width} * s->Bitmap->Height;
-  }
-  return covered > 0 && covered <= half;
-}
-
 void PaintTile(DibBitmap* buffer, void* handler, HostObject control, int32_t c, int32_t r,
                int16_t x, int16_t y) {
   TilePainting painting = {buffer, false, gPaintings};
@@ -327,12 +313,10 @@ void ScrollView(SpriteSurfaceData& surface, int32_t dx, int32_t dy) {
   const int32_t H = view->Height;
   const int32_t ox = surface.TileOriginX;
   const int32_t oy = surface.TileOriginY;
-  if (scroll.rebuilt || whole || FewSpritesInView(surface)) {
+  if (scroll.rebuilt || whole) {
     // Built while the buffer was half shifted, or painted whole: the whole
     // view comes anew, and every visible sprite is drawn into it again (a
-    // rebuild has flagged them already). With few sprites in view this
-    // costs less than moving the view and erasing the sprites that moved,
-    // and gives the same pixels.
+    // rebuild has flagged them already).
     BitmapFactory::CopyMasked(tiles, ox, oy, W, H, view, 0, 0);
     view->ShowsNoSprite = true;
     MarkDirty(surface, 0, 0, static_cast<int16_t>(W), static_cast<int16_t>(H));

@@ -331,6 +331,28 @@ TEST_F(SurfaceTest, ScrollRedrawsSpritesReachingIntoTheStrips) {
   }
 }
 
+// A scroll too long to make tile by tile restores the whole view: the frame
+// after it has nothing to erase, and the frames after that erase again.
+TEST_F(SurfaceTest, SpritesMovingAfterAWholeViewScrollLeaveNoTrail) {
+  Make(256, 192);
+  std::vector<Box> boxes = {{40, 40, 30, 20, 0x21A5E7}, {100, 60, 20, 30, 0xE7A521}};
+  std::vector<HostObject> sprites;
+  for (const Box& b : boxes) sprites.push_back(Sprite(b));
+  Build();
+  ScrollView(*S, 2000, 0);
+  for (int step = 0; step < 4; step++) {
+    SCOPED_TRACE(step);
+    for (size_t i = 0; i < boxes.size(); i++) {
+      boxes[i].x += step == 0 ? 2000 : 7;
+      boxes[i].y += step == 0 ? 0 : 3;
+      host::Set(sprites[i], "X", boxes[i].x);
+      host::Set(sprites[i], "Y", boxes[i].y);
+    }
+    ComposeFrame(*S);
+    ExpectScreen(boxes);
+  }
+}
+
 TEST_F(SurfaceTest, PaintTileRepaintsOneTileAndMarksWhatLiesOverIt) {
   const std::vector<Box> boxes = {
       {180, 100, 16, 16, 0x21A5E7},  // P: inside tile (2, 1)
@@ -448,7 +470,7 @@ TEST_F(SurfaceTest, OneChangeInAStillSceneIsComposed) {
     int changed, wasVisible, visible, drawn;  // after the frame
   } cases[] = {
       {"moved right", false, [](HostObject o, SpriteData&) { host::Set(o, "X", 151); }, 0, 1, 1, 1},
-      {"moved down", false, [](HostObject o, SpriteData&) { host::Set(o, "Y", 161); }, 0, 1, 1, 1},
+      {"moved down", false, [](HostObject o, SpriteData&) { host::Set(o, "Y", 101); }, 0, 1, 1, 1},
       {"drawn narrower", false, [](HostObject, SpriteData& s) { s.LastWidth--; }, 0, 1, 1, 1},
       {"drawn lower", false, [](HostObject, SpriteData& s) { s.LastHeight--; }, 0, 1, 1, 1},
       {"marked for drawing", false, [](HostObject, SpriteData& s) { s.NeedsDraw = 1; }, 0, 1, 1, 1},
@@ -467,15 +489,12 @@ TEST_F(SurfaceTest, OneChangeInAStillSceneIsComposed) {
        },
        1, 0, 0, 0},
   };
-  const Box box = {150, 160, 30, 20, 0x21E721};
+  const Box box = {150, 100, 30, 20, 0x21E721};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Start();
     Make(256, 192);
-    // The large sprite stays in view and covers more than half of it, so
-    // that the scroll moves the view and flags nothing that leaves it.
-    std::vector<Box> boxes = {
-        {20, 20, 40, 30, 0x21A5E7}, {50, 30, 30, 30, 0xE7A521}, {150, 0, 200, 150, 0x2121E7}, box};
+    std::vector<Box> boxes = {{20, 20, 40, 30, 0x21A5E7}, {50, 30, 30, 30, 0xE7A521}, box};
     HostObject last = nullptr;
     for (const Box& b : boxes) last = Sprite(b);
     SpriteData& s = *SpriteDataOf(last);
@@ -524,9 +543,7 @@ TEST_F(SurfaceTest, ScrollingToTheEdgeOfASpriteKeepsItInView) {
     SCOPED_TRACE(testing::Message() << c.box.x << "," << c.box.y << " by " << c.dx << "," << c.dy);
     Start();
     Make(256, 192);
-    // Clear of every case's sprite, in view after every scroll and covering
-    // more than half of the view, so that a scroll moves the view.
-    Sprite({40, 25, 180, 140, 0xE7A521});
+    Sprite({100, 60, 20, 20, 0xE7A521});
     SpriteData& s = *SpriteDataOf(Sprite(c.box));
     Build();
     ComposeFrame(*S);
