@@ -18,6 +18,15 @@ namespace {
 
 COLORREF Pattern(int x, int y) { return RGB(x, y, 0x40); }
 
+// The pattern as a view of that depth holds it: at 16 bits each channel
+// keeps its top five bits, repeated below as the screen takes them.
+COLORREF PatternAt(int depth, int x, int y) {
+  const COLORREF c = Pattern(x, y);
+  if (depth != 16) return c;
+  auto five = [](int v) { return (v & 0xF8) | (v >> 5); };
+  return RGB(five(GetRValue(c)), five(GetGValue(c)), five(GetBValue(c)));
+}
+
 class Screen : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -26,7 +35,15 @@ class Screen : public ::testing::Test {
     window = host::NewWindow(320, 240);
     control = host::AddControl(window, "SpriteSurface", 10, 20, 256, 192);
     ASSERT_NE(control, nullptr);
-    view.reset(BitmapFactory::NewBlankBitmap(256, 192, 24));
+    MakeView(24);
+  }
+
+  // A 256 x 192 view of the pattern. Only views of 8 and 16 bits go to the
+  // screen through a 32-bit copy of their pixels; 24-bit colours are kept
+  // in 32-bit words already.
+  void MakeView(int depth) {
+    view.reset(BitmapFactory::NewBlankBitmap(256, 192, static_cast<int16_t>(depth)));
+    viewDepth = depth;
     Canvas canvas(view->Pixels);
     for (int y = 0; y < 192; y++) {
       for (int x = 0; x < 256; x++) canvas.Set(x, y, Pattern(x, y));
@@ -44,7 +61,7 @@ class Screen : public ::testing::Test {
     for (int y = top - 8; y < top + h + 8; y++) {
       for (int x = left - 8; x < left + w + 8; x++) {
         bool inside = x >= left && x < left + w && y >= top && y < top + h;
-        uint32_t expected = inside ? HostRgb(Pattern(sx + x - left, sy + y - top)) : 0;
+        uint32_t expected = inside ? HostRgb(PatternAt(viewDepth, sx + x - left, sy + y - top)) : 0;
         ASSERT_EQ(host::FramebufferPixel(window, x, y), expected) << x << "," << y;
       }
     }
@@ -53,6 +70,7 @@ class Screen : public ::testing::Test {
   HostObject window = nullptr;
   HostObject control = nullptr;
   std::unique_ptr<DibBitmap> view;
+  int viewDepth = 24;
 };
 
 TEST_F(Screen, TargetTakesTheControlsBoundsAndOneGraphicsReference) {
@@ -130,13 +148,20 @@ TEST_F(Screen, CopiesThroughThirtyTwoBitsLandAsStraightOnes) {
       {0, 190, 64, 64, 0, 190, 0, 190, 64, 2},
   };
   std::unique_ptr<ScreenTarget> target(BitmapFactory::NewScreenTarget(control));
-  for (bool through : {true, false}) {
-    UseScreenPixels(through);
-    for (const Case& c : cases) {
-      SCOPED_TRACE(::testing::Message() << through << " " << c.sx << "," << c.sy);
-      host::FillOnGraphics(target->Graphics, 0, 0, 320, 240, 0);
-      BitmapFactory::CopyToScreen(view.get(), c.sx, c.sy, c.w, c.h, target.get(), c.dx, c.dy);
-      ExpectCopyAt(10 + c.dx + (c.cx - c.sx), 20 + c.dy + (c.cy - c.sy), c.cx, c.cy, c.cw, c.ch);
+  for (int depth : {24, 16}) {
+    MakeView(depth);
+    for (bool through : {true, false}) {
+      UseScreenPixels(through);
+      for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << depth << " " << through << " " << c.sx << "," << c.sy);
+        host::FillOnGraphics(target->Graphics, 0, 0, 320, 240, 0);
+        BitmapFactory::CopyToScreen(view.get(), c.sx, c.sy, c.w, c.h, target.get(), c.dx, c.dy);
+        ExpectCopyAt(10 + c.dx + (c.cx - c.sx), 20 + c.dy + (c.cy - c.sy), c.cx, c.cy, c.cw, c.ch);
+      }
+      // The 32-bit copy is made for the 16-bit view alone.
+      if (through) {
+        EXPECT_EQ(view->ScreenPixels != nullptr, depth == 16);
+      }
     }
   }
 #ifdef _WIN32
@@ -149,6 +174,7 @@ TEST_F(Screen, CopiesThroughThirtyTwoBitsLandAsStraightOnes) {
 // nothing is copied and nothing is kept. Without memory for the 32-bit
 // pixels the copy goes straight.
 TEST_F(Screen, ThirtyTwoBitsWithoutContextOrMemory) {
+  MakeView(16);
   std::unique_ptr<ScreenTarget> target(BitmapFactory::NewScreenTarget(control));
   UseScreenPixels(true);
   const int dcs = StandInLiveDCs(), objects = StandInLiveGdiObjects();
