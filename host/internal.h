@@ -29,6 +29,9 @@ struct Pixels {
   int height = 0;
 };
 
+// The header of a top-down 32-bit device-independent bitmap of that size.
+BITMAPINFO TopDown32(int width, int height);
+
 // The host's record of one object. The plug-in sees only `block`: the
 // header, the instance data and a guard after it. Freed objects keep their
 // record and block in quarantine, so that a stale reference is recognised

@@ -124,8 +124,9 @@ void Flush() {
 #endif
 }
 
-bool MakePixels(Pixels& p, int width, int height, uint32_t colour) {
-  if (width <= 0 || height <= 0) return false;
+}  // namespace
+
+BITMAPINFO TopDown32(int width, int height) {
   BITMAPINFO info = {};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   info.bmiHeader.biWidth = width;
@@ -133,6 +134,14 @@ bool MakePixels(Pixels& p, int width, int height, uint32_t colour) {
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
+
+namespace {
+
+bool MakePixels(Pixels& p, int width, int height, uint32_t colour) {
+  if (width <= 0 || height <= 0) return false;
+  BITMAPINFO info = TopDown32(width, height);
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!bitmap || !bits) {

@@ -33,13 +33,7 @@ void PaintOverlaid(HDC dc, const Object* w, const ScreenOverlay& overlay) {
   const int width = w->pixels.width, height = w->pixels.height;
   std::vector<uint32_t> copy(w->pixels.bits, w->pixels.bits + static_cast<size_t>(width) * height);
   overlay(copy, width, height);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // top-down
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  const BITMAPINFO info = TopDown32(width, height);
   SetDIBitsToDevice(dc, 0, 0, width, height, 0, 0, 0, height, copy.data(), &info, DIB_RGB_COLORS);
 }
 
