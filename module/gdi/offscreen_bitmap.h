@@ -66,6 +66,18 @@ class DibBitmap : public OffscreenBitmap {
   // A view that holds only what the tile buffer holds, restored from it
   // whole with no sprite drawn since: an erasure would change nothing.
   bool ShowsNoSprite = false;
+  // The scroll at which a view's sprites were drawn, moved along with the
+  // view by scrolls: erasures look for them there. When a script writes
+  // the scroll itself, sprites drawn before may leave pixels that no
+  // erasure reaches, and the view is no longer the tile buffer outside its
+  // sprites' rectangles.
+  int32_t DrawnScrollX = 0;
+  int32_t DrawnScrollY = 0;
+  bool HoldsStraySprites = false;
+  // How far ScrollContents has moved the contents, wrapping at 32 bits: a
+  // tile painted by script goes back where its pixels went meanwhile.
+  uint32_t ShiftedX = 0;
+  uint32_t ShiftedY = 0;
 
  private:
   HDC Context = nullptr;
