@@ -118,19 +118,28 @@ const Case kCases[] = {
        host::Call(c, "Update");
      },
      [](HostObject c) { Scroll(c, INT_MIN, INT_MIN); }},
-    {"scroll-1088-both-16-shifts-640x480", 640, 480,
+    // The longest scrolls made one shift at a time (2^28 buffer pixels of
+    // shifts on each axis), and one past that bound at the largest view.
+    {"scroll-35008-both-546-shifts-640x480", 640, 480,
      [](HostObject c) {
        PaintHandler(c);
        host::Call(c, "Update");
      },
-     [](HostObject c) { Scroll(c, 1088, 1088); }},
-    {"scroll-1088-both-16-shifts-4096x4096", 4096, 4096,
+     [](HostObject c) { Scroll(c, 35008, 35008); }},
+    {"scroll-1024-both-15-shifts-4096x4096", 4096, 4096,
      [](HostObject c) {
        host::Set(c, "Depth", 32);
        PaintHandler(c);
        host::Call(c, "Update");
      },
-     [](HostObject c) { Scroll(c, 1088, 1088); }},
+     [](HostObject c) { Scroll(c, 1024, 1024); }},
+    {"scroll-100000-both-4096x4096", 4096, 4096,
+     [](HostObject c) {
+       host::Set(c, "Depth", 32);
+       PaintHandler(c);
+       host::Call(c, "Update");
+     },
+     [](HostObject c) { Scroll(c, 100000, 100000); }},
     {"backdrop-1x1-640x480", 640, 480,
      [](HostObject c) {
        gPicture = host::NewPicture(1, 1);
