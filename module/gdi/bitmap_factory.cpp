@@ -88,6 +88,14 @@ DibBitmap* BitmapFactory::NewBitmapFromPicture(HostObject picture, int16_t depth
     return nullptr;
   }
   bitmap->MakePixels();
+  if (bitmap->MissesPixels()) {
+    // No memory for the pixels: no bitmap either, as past the size limit. A
+    // bitmap without pixels would show nothing yet count as opaque all over
+    // in the collision test.
+    delete bitmap;
+    unlockPictureDescription(picture);
+    return nullptr;
+  }
   if (bitmap->Pixels) {
     // A context only for the drawing: afterwards the bitmap is only read, in
     // its memory.
@@ -111,6 +119,13 @@ DibBitmap* BitmapFactory::NewBitmapFromPicture(HostObject picture, int16_t depth
   }
   unlockPictureDescription(picture);
   return bitmap;
+}
+
+void BitmapFactory::KeepPixelsOfBoth(DibBitmap* a, DibBitmap* b) {
+  const bool missing = !a || !b || a->MissesPixels() || b->MissesPixels();
+  if (!missing) return;
+  if (a) a->DropPixels();
+  if (b) b->DropPixels();
 }
 
 DibBitmap* BitmapFactory::NewBlankBitmap(int16_t width, int16_t height, int16_t depth) {

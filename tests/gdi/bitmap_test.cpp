@@ -839,12 +839,11 @@ TEST_F(Bitmaps, EachFailureIsReportedAndLeavesNothingBehind) {
       {"mask: blacken destination", FaultCreateCompatibleDC, 7, "destDC is nil", unmasked},
       {"inverse bitmap", FaultCreateBitmap, 1, "", unmasked},
       {"mask bitmap", FaultCreateBitmap, 2, "", unmasked},
+      // No bitmap at all, as for a picture past the size limit.
       {"picture pixels", FaultCreateDIBSection, 1, "",
        [](HostObject picture, const std::function<void()>& arm) {
          arm();
-         Bitmap b(BitmapFactory::NewBitmapFromPicture(picture, 24, true));
-         EXPECT_EQ(b->Pixels, nullptr);
-         EXPECT_EQ(b->Mask, nullptr);
+         EXPECT_EQ(BitmapFactory::NewBitmapFromPicture(picture, 24, true), nullptr);
        }},
       {"blank pixels", FaultCreateDIBSection, 1, "",
        [](HostObject, const std::function<void()>& arm) {
