@@ -101,12 +101,14 @@ inline void CopyRun<2, 4>(uint8_t* d, const uint8_t* s, int32_t n) {
   }
 }
 
-// ANDs n destination pixels with the mask's white where it sets every bit
-// of a pixel's colour: at 16 bits that leaves the unused top bit clear. At 8
-// bits the AND goes with entries 255 and 0 (MaskEntries of the factory), so
-// an entry under a transparent pixel stays as it is.
+// ANDs n destination pixels with the mask's white. At 16 bits white leaves
+// the unused top bit clear. At 8 bits the mask goes as entries, 255 where
+// transparent (MaskEntries of the factory), so every entry stays.
 template <int D>
-inline void AndWhite(uint8_t*, int32_t) {}
+inline void AndWhite(uint8_t* d, int32_t n);
+
+template <>
+inline void AndWhite<1>(uint8_t*, int32_t) {}
 
 template <>
 inline void AndWhite<2>(uint8_t* d, int32_t n) {
