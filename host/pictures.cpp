@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "host/internal.h"
@@ -130,6 +132,8 @@ std::string CheckBmp(const std::vector<uint8_t>& file) {
 
 // Reads the whole file; the reason it cannot be used, or empty.
 std::string ReadWhole(const std::string& path, std::vector<uint8_t>& bytes) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return "a folder, not a file";
   FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return std::string("cannot open (") + std::strerror(errno) + ")";
   std::string problem;
