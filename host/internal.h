@@ -177,6 +177,7 @@ class ScriptAccess {
   ScriptAccess* outer_;
   bool active_ = true;
 };
+
 // A script's use of a member of Picture or Graphics, a script error when a
 // breach is recorded meanwhile, as Get, Set and Call of a class's members.
 class MemberAccess {
