@@ -78,9 +78,10 @@ ViewScroll* ViewScroll::gScrolls = nullptr;
 // Whole-tile shifts of the buffer that one scroll makes one at a time on an
 // axis, each followed by the repaint of the column or row shifted in: as
 // many as move this many buffer pixels in all (546 shifts at 640 x 480, 15
-// at the largest view), a few hundred milliseconds. A longer scroll makes
-// only the shifts whose columns and rows stay in the buffer: the others
-// would be shifted out again, and a distance of 2^31 would take millions.
+// at 4096 x 4096, 7 at 7680 x 4320), a few hundred milliseconds. A longer
+// scroll makes only the shifts whose columns and rows stay in the buffer:
+// the others would be shifted out again, and a distance of 2^31 would take
+// millions.
 constexpr int64_t kShiftPixels = int64_t{1} << 28;
 
 int64_t MostShifts(const DibBitmap& buffer) {
@@ -207,8 +208,7 @@ void GetViewSize(HostObject control, int32_t& width, int32_t& height) {
   GetControlSize(control, width, height);
   width = std::max(width, 0);
   height = std::max(height, 0);
-  if (width > kLargestViewSide || height > kLargestViewSide ||
-      int64_t{width} * height > kLargestViewArea) {
+  if (width > kLargestViewSide || height > kLargestViewSide) {
     width = 0;
     height = 0;
   }
@@ -248,6 +248,9 @@ void RebuildBuffers(SpriteSurfaceData& surface) {
     surface.TileBuffer->ShiftedX = shiftedX;
     surface.TileBuffer->ShiftedY = shiftedY;
   }
+  // A view whose bitmaps cannot both be had is left empty at the control's
+  // size, holding no pixels, so that it is built once.
+  BitmapFactory::KeepPixelsOfBoth(surface.ViewBitmap, surface.TileBuffer);
   delete Take(surface.BackdropBitmap);
   if (surface.Backdrop) {
     surface.BackdropBitmap = BitmapFactory::NewBitmapFromPicture(surface.Backdrop, depth, false);
