@@ -393,6 +393,10 @@ TEST_F(SurfaceTest, OneScrollEqualsTheSameDistanceInSteps) {
       {1280, 240, 1152, 0, 2, true, 0},  // shorter than the view: moved in place
       {320, 240, -2500, 1700, 5, true, 0},
       {1280, 960, 0, 1664, 2, false, 0},
+      // Past the bound (55 shifts at these sizes) yet within the buffer's 66
+      // columns or rows: every event, and the pixels the single shifts give.
+      {4096, 1024, -64 * 60, 0, 2, true, 0},
+      {1024, 4096, 0, 64 * 60 + 3, 2, true, 0},
       // Past the bound (175 shifts at this size): 22 columns of 18 events;
       // with the rows' shifts too, only 17 rows of 23 events.
       {1280, 960, 64 * 300, 0, 6, false, 22 * 18},
