@@ -1,10 +1,11 @@
 // The pixel oracle of the dirty-rectangle engine. A script drives two
 // surfaces of the loaded module through seeded random steps (moves, moves of
-// every sprite, picture changes, new sprites, closes, attaches, moves between
-// surfaces, scrolls, scrolls from inside PaintTile handlers, tile repaints,
-// resizes, backdrop changes); after every composed frame the control's area
-// of the window must equal the frame rendered here from scratch: the backdrop repeated in world
-// coordinates, the script-painted tiles, then every sprite with a picture in list order through its
+// every sprite, picture changes, new sprites, closes, attaches, moves
+// between surfaces, scrolls, scrolls from inside PaintTile handlers, tile
+// repaints, resizes, backdrop changes); after every composed frame the
+// control's area of the window must equal the frame rendered here from
+// scratch: the backdrop repeated in world coordinates, the script-painted
+// tiles, then every sprite with a picture in list order through its
 // white-keyed mask. Runs of a few frames do the same from NextFrame, where
 // scrolls and tile repaints only mark sprites until the frame is composed.
 //
