@@ -36,24 +36,23 @@ std::vector<Tile> Cat(std::initializer_list<std::vector<Tile>> parts) {
   return tiles;
 }
 
-// Whole rows one after another, from row r0 to r1, either way.
-std::vector<Tile> RowByRow(int r0, int r1, int c0, int c1) {
+// Whole columns (or rows) from a0 to a1, either way, each from b0 to b1, as
+// successive shifts paint them.
+std::vector<Tile> LineByLine(bool columns, int a0, int a1, int b0, int b1) {
   std::vector<Tile> tiles;
-  const int step = r0 <= r1 ? 1 : -1;
-  for (int r = r0; r != r1 + step; r += step) {
-    for (int c = c0; c <= c1; c++) tiles.push_back({c, r});
+  const int step = a0 <= a1 ? 1 : -1;
+  for (int a = a0; a != a1 + step; a += step) {
+    for (int b = b0; b <= b1; b++) tiles.push_back(columns ? Tile{a, b} : Tile{b, a});
   }
   return tiles;
 }
 
-// Whole columns from c0 to c1, either way, as successive shifts paint them.
 std::vector<Tile> ColumnByColumn(int c0, int c1, int r0, int r1) {
-  std::vector<Tile> tiles;
-  const int step = c0 <= c1 ? 1 : -1;
-  for (int c = c0; c != c1 + step; c += step) {
-    for (int r = r0; r <= r1; r++) tiles.push_back({c, r});
-  }
-  return tiles;
+  return LineByLine(true, c0, c1, r0, r1);
+}
+
+std::vector<Tile> RowByRow(int r0, int r1, int c0, int c1) {
+  return LineByLine(false, r0, r1, c0, c1);
 }
 
 // Tile indices are 16-bit; world positions wrap at 32 bits.
