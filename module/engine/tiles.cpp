@@ -103,8 +103,8 @@ int32_t Settled(int32_t origin) {
 }
 
 // How far the buffer's contents have moved along an axis since `since`.
-int32_t MovedSince(const DibBitmap& buffer, bool across, uint32_t since) {
-  return static_cast<int16_t>((across ? buffer.ShiftedX : buffer.ShiftedY) - since);
+int64_t MovedSince(const DibBitmap& buffer, bool across, int64_t since) {
+  return (across ? buffer.ShiftedX : buffer.ShiftedY) - since;
 }
 
 // Paints the tile column (across) or row at buffer position `at` that a
@@ -144,27 +144,30 @@ bool ShiftOneByOne(SpriteSurfaceData& surface, bool across) {
 bool ShiftLast(SpriteSurfaceData& surface, bool across, int64_t kept) {
   int32_t& origin = across ? surface.TileOriginX : surface.TileOriginY;
   DibBitmap* buffer = surface.TileBuffer;
-  const int32_t size = across ? buffer->Width : buffer->Height;
-  const int32_t lines = size / 64;
+  const int32_t lines = (across ? buffer->Width : buffer->Height) / 64;
   const bool fromBefore = origin < 0;
-  kept = std::min({kept, ShiftsToSettle(origin), int64_t{lines}});
+  const int64_t shifts = ShiftsToSettle(origin);
+  const int32_t n = static_cast<int32_t>(std::min({kept, shifts, int64_t{lines}}));
   origin = Settled(origin);
-  if (kept <= 0) return true;
-  const int32_t n = static_cast<int32_t>(kept);
-  if (n < lines) {
+  // The shifts not made count as made: the tiles that an outer painting
+  // has still to paint go where their places went.
+  const int32_t moving = n < lines ? n : 0;
+  (across ? buffer->ShiftedX : buffer->ShiftedY) += (fromBefore ? 64 : -64) * (shifts - moving);
+  if (n <= 0) return true;
+  if (moving > 0) {
     const int16_t move = static_cast<int16_t>(fromBefore ? 64 * n : -64 * n);
     buffer->ScrollContents(across ? move : 0, across ? 0 : move);
   }
   // Where the edge line that the single shifts would copy on lies now.
   int32_t neighbour = fromBefore ? (n < lines ? n : 0) : (n < lines ? lines - n - 1 : lines - 1);
-  const uint32_t since = across ? buffer->ShiftedX : buffer->ShiftedY;
+  const int64_t since = across ? buffer->ShiftedX : buffer->ShiftedY;
   for (int32_t i = 0; i < n; i++) {
     DibBitmap* tiles = surface.TileBuffer;
     if (!tiles) return false;
     // Positions follow the buffer when a handler scrolls it.
-    const int32_t moved = MovedSince(*tiles, across, since);
+    const int64_t moved = MovedSince(*tiles, across, since);
     const int32_t line = fromBefore ? n - 1 - i : lines - n + i;
-    const int32_t from = 64 * neighbour + moved, to = 64 * line + moved;
+    const int32_t from = Wrap32(64 * neighbour + moved), to = Wrap32(64 * line + moved);
     if (across) {
       BitmapFactory::CopyMasked(tiles, from, 0, 64, tiles->Height, tiles, to, 0);
     } else {
@@ -232,8 +235,8 @@ void RebuildBuffers(SpriteSurfaceData& surface) {
   NoteViewWrite(surface);
   // Tiles painted while a handler rebuilds go where the old buffer's
   // shifts have taken them.
-  const uint32_t shiftedX = surface.TileBuffer ? surface.TileBuffer->ShiftedX : 0;
-  const uint32_t shiftedY = surface.TileBuffer ? surface.TileBuffer->ShiftedY : 0;
+  const int64_t shiftedX = surface.TileBuffer ? surface.TileBuffer->ShiftedX : 0;
+  const int64_t shiftedY = surface.TileBuffer ? surface.TileBuffer->ShiftedY : 0;
 
   delete Take(surface.ViewBitmap);
   surface.ViewBitmap =
@@ -309,8 +312,8 @@ void FillTiles(SpriteSurfaceData& surface, int32_t x, int32_t y, int32_t w, int3
 
   void* handler = FindHandler(surface, EventPaintTile);
   if (!handler || !surface.TileBuffer) return;
-  const uint32_t shiftedX = surface.TileBuffer->ShiftedX;
-  const uint32_t shiftedY = surface.TileBuffer->ShiftedY;
+  const int64_t shiftedX = surface.TileBuffer->ShiftedX;
+  const int64_t shiftedY = surface.TileBuffer->ShiftedY;
   for (int32_t r = r0; r <= r1; r++) {
     for (int32_t c = c0; c <= c1; c++) {
       // Taken anew for every tile: a handler may have replaced the buffer,
@@ -318,9 +321,10 @@ void FillTiles(SpriteSurfaceData& surface, int32_t x, int32_t y, int32_t w, int3
       // has moved the tiles still to come.
       DibBitmap* buffer = surface.TileBuffer;
       if (!buffer) return;
-      PaintTile(buffer, handler, surface.ControlInstance, c, r,
-                static_cast<int16_t>(bx0 + 64 * (c - c0) + MovedSince(*buffer, true, shiftedX)),
-                static_cast<int16_t>(by0 + 64 * (r - r0) + MovedSince(*buffer, false, shiftedY)));
+      PaintTile(
+          buffer, handler, surface.ControlInstance, c, r,
+          MovedBy(static_cast<int16_t>(bx0 + 64 * (c - c0)), MovedSince(*buffer, true, shiftedX)),
+          MovedBy(static_cast<int16_t>(by0 + 64 * (r - r0)), MovedSince(*buffer, false, shiftedY)));
     }
   }
 }
@@ -343,8 +347,8 @@ void RepaintTile(SpriteSurfaceData& surface, int32_t column, int32_t row) {
   const int32_t by = Wrap32(int64_t{vy} + surface.TileOriginY);
 
   NoteViewWrite(surface);
-  const uint32_t shiftedX = surface.TileBuffer->ShiftedX;
-  const uint32_t shiftedY = surface.TileBuffer->ShiftedY;
+  const int64_t shiftedX = surface.TileBuffer->ShiftedX;
+  const int64_t shiftedY = surface.TileBuffer->ShiftedY;
   FillTiles(surface, Wrap32(int64_t{bx} + 1), Wrap32(int64_t{by} + 1), 0, 0);
   DibBitmap* tiles = surface.TileBuffer;
   if (!tiles) return;  // closed by the handler

@@ -80,15 +80,25 @@ class DibBitmap : public OffscreenBitmap {
   int32_t DrawnScrollX = 0;
   int32_t DrawnScrollY = 0;
   bool HoldsStraySprites = false;
-  // How far ScrollContents has moved the contents, wrapping at 32 bits: a
-  // tile painted by script goes back where its pixels went meanwhile.
-  uint32_t ShiftedX = 0;
-  uint32_t ShiftedY = 0;
+  // How far the contents have moved, by ScrollContents and by the whole-tile
+  // shifts that a long scroll counts without making them: a tile painted by
+  // script goes back where its place went meanwhile.
+  int64_t ShiftedX = 0;
+  int64_t ShiftedY = 0;
 
  private:
   HDC Context = nullptr;
   HGDIOBJ Previous = nullptr;
 };
+
+// A position moved by a distance; one beyond 16 bits lies outside every
+// bitmap.
+inline int16_t MovedBy(int16_t position, int64_t distance) {
+  const int64_t moved = position + distance;
+  return static_cast<int16_t>(moved < INT16_MIN   ? INT16_MIN
+                              : moved > INT16_MAX ? INT16_MAX
+                                                  : moved);
+}
 
 // Bitmaps freed so far. While it stays the same, a pointer kept to a bitmap
 // that a sprite still holds names the same bitmap, of the same size.

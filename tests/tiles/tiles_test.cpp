@@ -451,51 +451,26 @@ TEST_F(SurfaceTest, OneScrollEqualsTheSameDistanceInSteps) {
 // a tile or of the whole buffer: the frames after it show the final
 // position, as a surface scrolled there directly does.
 TEST_F(SurfaceTest, ScrollFromInsideAPaintTileHandlerShowsTheFinalPosition) {
+  auto scrollBy = [](int dx, int dy) {
+    return [dx, dy](HostObject c) { host::Call(c, "Scroll", {dx, dy}); };
+  };
+  auto repaintTile = [](HostObject c) { host::Call(c, "PaintTile", {2, 1}); };
   const struct {
     std::string name;
     std::function<void(HostObject)> start;
     int dx, dy, nestings;  // each nested scroll, from the first event of the one before
   } cases[] = {
-      {"scroll",
-       [](HostObject c) {
-         host::Call(c, "Scroll", {100, 0});
-       },
-       100, 0, 1},
-      {"chain",
-       [](HostObject c) {
-         host::Call(c, "Scroll", {100, 0});
-       },
-       100, 0, 3},
-      {"left",
-       [](HostObject c) {
-         host::Call(c, "Scroll", {-100, 0});
-       },
-       -100, 0, 1},
-      {"down",
-       [](HostObject c) {
-         host::Call(c, "Scroll", {0, 100});
-       },
-       0, 100, 1},
-      {"up",
-       [](HostObject c) {
-         host::Call(c, "Scroll", {0, -100});
-       },
-       0, -70, 2},
-      {"crossed",
-       [](HostObject c) {
-         host::Call(c, "Scroll", {70, 70});
-       },
-       -130, 90, 1},
-      {"long",
-       [](HostObject c) {
-         host::Call(c, "Scroll", {64 * 1000, 0});
-       },
-       100, -80, 2},
-      {"tile",
-       [](HostObject c) {
-         host::Call(c, "PaintTile", {2, 1});
-       },
-       100, 0, 2},
+      {"scroll", scrollBy(100, 0), 100, 0, 1},
+      {"chain", scrollBy(100, 0), 100, 0, 3},
+      {"left", scrollBy(-100, 0), -100, 0, 1},
+      {"down", scrollBy(0, 100), 0, 100, 1},
+      {"up", scrollBy(0, -100), 0, -70, 2},
+      {"crossed", scrollBy(70, 70), -130, 90, 1},
+      // Past the bound of single shifts (1560 at this size).
+      {"long", scrollBy(64 * 2000, 0), 100, -80, 2},
+      {"long inside", scrollBy(100, 0), 64 * 2000, 0, 1},
+      {"long inside long", scrollBy(64 * 3000, 0), 7, 64 * -3000, 1},
+      {"tile", repaintTile, 100, 0, 2},
       {"rebuild", [](HostObject c) { host::Set(c, "Depth", 16); }, 70, 100, 1},
   };
   for (const auto& c : cases) {
@@ -504,7 +479,7 @@ TEST_F(SurfaceTest, ScrollFromInsideAPaintTileHandlerShowsTheFinalPosition) {
     Make(320, 240);
     std::vector<Box> boxes;
     for (int i = 0; i < 6; i++) boxes.push_back({60 * i - 20, 40 * i, 40, 30, TileColour(i, i, 1)});
-    for (int i = 0; i < 6; i++) boxes.push_back({64 * 1000 + 60 * i, 30 * i, 40, 30, kMagenta});
+    for (int i = 0; i < 6; i++) boxes.push_back({64 * 2000 + 60 * i, 30 * i, 40, 30, kMagenta});
     for (const Box& b : boxes) Sprite(b);
     host::Call(control, "Update");
     int nestings = c.nestings;
