@@ -94,8 +94,9 @@ inline uint64_t Tag(int session, ObjectKind kind, int classIndex) {
 
 // What the checks of hot paths compare with, kept by Reset and registration.
 struct Session {
-  int number = 1;        // counts the Reset calls
-  int spriteClass = -1;  // the class named Sprite, in Classes()
+  int number = 1;              // counts the Reset calls
+  int spriteClass = -1;        // the class named Sprite, in Classes()
+  bool watchesFrames = false;  // WatchesFrames()
 };
 extern Session gSession;
 inline int CurrentSession() { return gSession.number; }

@@ -31,15 +31,17 @@ std::unordered_map<HostObject, Handlers>& AllHandlers() {
 // Handlers replaced or forgotten while handlers run wait here until none
 // runs: a handler may replace or remove itself, or close its own control.
 int sRunning = 0;
+std::vector<std::shared_ptr<void>>* sRetired = nullptr;  // never destroyed
+
 std::vector<std::shared_ptr<void>>& Retired() {
-  static auto* retired = new std::vector<std::shared_ptr<void>>;
-  return *retired;
+  if (!sRetired) sRetired = new std::vector<std::shared_ptr<void>>;
+  return *sRetired;
 }
 
 struct Running {
   Running() { sRunning++; }
   ~Running() {
-    if (--sRunning == 0 && !Retired().empty()) Retired().clear();
+    if (--sRunning == 0 && sRetired && !sRetired->empty()) sRetired->clear();
   }
   Running(const Running&) = delete;
   Running& operator=(const Running&) = delete;
@@ -256,8 +258,8 @@ uint64_t TagOf(ObjectType type) {
 }
 
 // Whether the object is one the type admits; records why not, in the words
-// of who.
-bool Admits(ObjectType type, HostObject value, const std::string& who) {
+// of who. Kept out of the callers' fast paths.
+__attribute__((noinline)) bool Admits(ObjectType type, HostObject value, const std::string& who) {
   if (!value) {
     if (type != ObjectType::Graphics) return true;
     Error(who + ": null for " + TypeName(type));
@@ -706,16 +708,19 @@ void OnCollision(HostObject control, std::function<void(HostObject s1, HostObjec
 
 namespace {
 
-// The control the plug-in raises an event on: a live instance.
-bool RaisedOn(HostObject control, const char* who) {
-  const Object* o = Recall(control);
-  if (o && o->tag == Tag(CurrentSession(), KindInstance, o->classIndex)) return true;
+__attribute__((noinline)) bool RaisedOnSlowly(HostObject control, const char* who) {
   return FindInstance(control, who) != nullptr;
 }
 
-bool SpriteArgument(HostObject sprite, const char* who) {
-  return !sprite || Tagged(sprite, Tag(CurrentSession(), KindInstance, gSession.spriteClass)) ||
-         Admits(ObjectType::Sprite, sprite, who);
+// The control the plug-in raises an event on: a live instance.
+inline bool RaisedOn(HostObject control, const char* who) {
+  const Object* o = Recall(control);
+  if (o && o->tag == Tag(CurrentSession(), KindInstance, o->classIndex)) return true;
+  return RaisedOnSlowly(control, who);
+}
+
+inline bool SpriteArgument(HostObject sprite, uint64_t spriteTag, const char* who) {
+  return !sprite || Tagged(sprite, spriteTag) || Admits(ObjectType::Sprite, sprite, who);
 }
 
 // The handlers the plug-in calls. Each finds the script's function anew and
@@ -723,7 +728,7 @@ bool SpriteArgument(HostObject sprite, const char* who) {
 void NextFrameTrampoline(HostObject control) {
   if (!RaisedOn(control, "NextFrame handler")) return;
   // Copies, so that a watcher may replace itself.
-  if (CurrentWatchers().frameBegins) {
+  if (gSession.watchesFrames && CurrentWatchers().frameBegins) {
     std::function<void(HostObject)> begins = CurrentWatchers().frameBegins;
     begins(control);
   }
@@ -732,7 +737,7 @@ void NextFrameTrampoline(HostObject control) {
     Running running;
     (*h->nextFrame)();
   }
-  if (CurrentWatchers().frameScriptDone) {
+  if (gSession.watchesFrames && CurrentWatchers().frameScriptDone) {
     std::function<void(HostObject)> done = CurrentWatchers().frameScriptDone;
     done(control);
   }
@@ -754,8 +759,9 @@ void CollisionTrampoline(HostObject control, HostObject sprite1, HostObject spri
   if (!RaisedOn(control, "Collision handler")) return;
   Handlers* h = HandlersOf(control);
   if (!h || !h->collision) return;
-  if (!SpriteArgument(sprite1, "Collision handler: argument 1") ||
-      !SpriteArgument(sprite2, "Collision handler: argument 2")) {
+  const uint64_t spriteTag = Tag(CurrentSession(), KindInstance, gSession.spriteClass);
+  if (!SpriteArgument(sprite1, spriteTag, "Collision handler: argument 1") ||
+      !SpriteArgument(sprite2, spriteTag, "Collision handler: argument 2")) {
     return;
   }
   Running running;

@@ -50,6 +50,7 @@ void UpdateStandInWatcher() { StandInWatchBlits(W().screenCopy ? &Blitted : null
 
 void Watch(const Watchers& watchers) {
   W() = watchers;
+  gSession.watchesFrames = WatchesFrames();
 #ifndef _WIN32
   UpdateStandInWatcher();
 #endif
