@@ -22,8 +22,9 @@ struct ScreenCopy {
 
 // A contract breach recorded while the host checked a script's call: the
 // call ("Get", "Set", "Call", "NewInstance", "AddControl", "Lock",
-// "Unlock"), the class and member it named (empty when it named none) and
-// the ledger's text. Breaches of the module are not script errors; they
+// "Unlock", "OnNextFrame", "OnPaintTile", "OnCollision"), the class and
+// member it named (empty when it named none), the ledger's text and where
+// the call was made. Breaches of the module are not script errors; they
 // stay in the ledger only.
 struct ScriptError {
   std::string operation;
