@@ -219,8 +219,8 @@ BOOL HostBlit(HDC dest, int x, int y, int width, int height, HDC source, int sx,
 // breaches are not the script's.
 class ScriptAccess {
  public:
-  ScriptAccess(const char* operation, HostObject instance, const std::string* member,
-               const std::string* className, const char* file, int line);
+  ScriptAccess(const char* operation, HostObject instance, const std::string* member = nullptr,
+               const std::string* className = nullptr, const char* file = nullptr, int line = 0);
   ~ScriptAccess() { Leave(); }
   ScriptAccess(const ScriptAccess&) = delete;
   ScriptAccess& operator=(const ScriptAccess&) = delete;
