@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/internal.h"
+#include "host/truetype.h"
 
 #define STBTT_STATIC
 #define STB_TRUETYPE_IMPLEMENTATION
@@ -39,6 +40,7 @@ struct Glyph {
 struct Font {
   std::vector<uint8_t> bytes;
   stbtt_fontinfo info = {};
+  CharacterMap characters;
   int unitsPerEm = 0, ascent = 0, descent = 0;  // descent below the baseline, positive
   std::map<uint64_t, Glyph> glyphs;             // by size and glyph index
 };
@@ -88,7 +90,10 @@ std::string Open(const std::string& path, std::unique_ptr<Font>& font) {
   auto f = std::make_unique<Font>();
   const std::string problem = ReadWholeFile(path, kLargestFont, f->bytes);
   if (!problem.empty()) return path + ": " + problem;
-  if (!TablesInFile(f->bytes) || stbtt_GetFontOffsetForIndex(f->bytes.data(), 0) != 0 ||
+  if (!TablesInFile(f->bytes)) return path + ": not a TrueType font";
+  const std::string broken = CheckTrueType(f->bytes, f->characters);
+  if (!broken.empty()) return path + ": not a usable font (" + broken + ")";
+  if (stbtt_GetFontOffsetForIndex(f->bytes.data(), 0) != 0 ||
       !stbtt_InitFont(&f->info, f->bytes.data(), 0)) {
     return path + ": not a TrueType font";
   }
@@ -156,7 +161,7 @@ uint32_t NextCharacter(const std::string& text, size_t& at) {
 }
 
 const Glyph& GlyphOf(Font& font, uint32_t character, int size) {
-  const int index = stbtt_FindGlyphIndex(&font.info, static_cast<int>(character));
+  const int index = font.characters.Glyph(character);
   const uint64_t key = static_cast<uint64_t>(size) << 32 | static_cast<uint32_t>(index);
   auto found = font.glyphs.find(key);
   if (found != font.glyphs.end()) return found->second;
@@ -170,7 +175,10 @@ const Glyph& GlyphOf(Font& font, uint32_t character, int size) {
   stbtt_GetGlyphBitmapBox(&font.info, index, scale, scale, &g.left, &g.top, &x1, &y1);
   g.width = x1 - g.left;
   g.height = y1 - g.top;
-  if (g.width <= 0 || g.height <= 0) {
+  // A box far beyond the em comes only from a broken font: it draws nothing
+  // rather than take memory by the gigabyte.
+  const int largest = 4 * size + 16;
+  if (g.width <= 0 || g.height <= 0 || g.width > largest || g.height > largest) {
     g.width = g.height = 0;
     return g;
   }

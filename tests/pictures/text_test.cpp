@@ -6,8 +6,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 
@@ -171,6 +174,83 @@ TEST_F(Text, AMissingOrBrokenFontIsReportedAndDrawsNothing) {
   host::DrawText(picture, "A", 0, 15, 0);
   EXPECT_THAT(host::LedgerErrors(), testing::SizeIs(4));
   std::filesystem::remove(broken);
+  host::Unlock(picture);
+}
+
+// Fonts whose offsets or glyphs lead outside the file or into a loop: the
+// rasteriser follows them as they are, so each must be refused when set,
+// and text then draws nothing.
+TEST_F(Text, AFontThatWouldBeReadOutsideItselfIsRefused) {
+  const std::string module = host::ModulePath();
+  const std::string folder = module.substr(0, module.find_last_of("\\/") + 1);
+  std::ifstream in(folder + "DejaVuSansMono.ttf", std::ios::binary);
+  const std::vector<char> font((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+  ASSERT_GT(font.size(), 1000u);
+  auto at = [](const std::vector<char>& b, size_t i) { return static_cast<uint8_t>(b[i]); };
+  auto read32 = [&](const std::vector<char>& b, size_t i) {
+    return static_cast<uint32_t>(at(b, i)) << 24 | at(b, i + 1) << 16 | at(b, i + 2) << 8 |
+           at(b, i + 3);
+  };
+  auto write16 = [](std::vector<char>& b, size_t i, uint32_t v) {
+    b[i] = static_cast<char>(v >> 8);
+    b[i + 1] = static_cast<char>(v);
+  };
+  auto write32 = [&](std::vector<char>& b, size_t i, uint32_t v) {
+    write16(b, i, v >> 16);
+    write16(b, i + 2, v);
+  };
+  auto table = [&](const std::vector<char>& b, const char* tag) -> size_t {
+    const size_t count = at(b, 4) << 8 | at(b, 5);
+    for (size_t i = 0; i < count; i++) {
+      if (std::equal(tag, tag + 4, b.begin() + 12 + 16 * i)) return read32(b, 12 + 16 * i + 8);
+    }
+    return 0;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<char>&)> breakIt;
+    const char* problem;
+  } cases[] = {
+      {"every Unicode character map far outside the file",
+       [&](std::vector<char>& b) {
+         const size_t cmap = table(b, "cmap");
+         const size_t records = at(b, cmap + 2) << 8 | at(b, cmap + 3);
+         for (size_t i = 0; i < records; i++) write32(b, cmap + 4 + 8 * i + 4, 0x7FFFFF00);
+       },
+       "character map out of place"},
+      {"every other glyph placed 2 GB into its table",
+       [&](std::vector<char>& b) {
+         const size_t loca = table(b, "loca"), maxp = table(b, "maxp");
+         const size_t glyphs = at(b, maxp + 4) << 8 | at(b, maxp + 5);
+         for (size_t g = 1; g <= glyphs; g += 2) write32(b, loca + 4 * g, 0x7FFFFFF0);
+       },
+       "glyph 0 out of place"},
+      {"the missing-glyph box made of itself",
+       [&](std::vector<char>& b) {
+         const size_t glyf = table(b, "glyf");
+         write16(b, glyf, 0xFFFF);       // components, not contours
+         write16(b, glyf + 10, 0x0002);  // placed by x and y bytes, the last
+         write16(b, glyf + 12, 0);       // glyph 0
+         write16(b, glyf + 14, 0);
+       },
+       "in a loop"},
+  };
+  HostObject picture = host::NewPicture(80, 20);
+  const std::string path = (std::filesystem::current_path() / "broken_glyphs.ttf").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<char> bytes = font;
+    c.breakIt(bytes);
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
+    EXPECT_FALSE(host::SetFont(path));
+    // The missing glyph, letters and a character no font has.
+    host::DrawText(picture, "AB\xF4\x8F\xBF\xBF", 0, 15, 0);
+    EXPECT_EQ(host::MeasureText("AB").width, 0);
+    EXPECT_THAT(host::LedgerErrors(), testing::Contains(HasSubstr(c.problem)));
+    EXPECT_EQ(host::PicturePixel(picture, 4, 10), 0xFFFFFFu);
+  }
+  std::filesystem::remove(path);
   host::Unlock(picture);
 }
 
