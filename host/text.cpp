@@ -4,6 +4,8 @@
 // coverage is cut to quarters before it is mixed in integers, so that the
 // floating point inside the rasteriser (compiled for SSE on both targets)
 // decides nothing but the glyphs' own coverage.
+#include <algorithm>
+#include <climits>
 #include <map>
 #include <memory>
 #include <string>
@@ -220,8 +222,11 @@ void Draw(Font& font, Pixels& p, const std::string& text, int x, int y, uint32_t
 
 TextMetrics Measure(Font& font, const std::string& text, int size) {
   TextMetrics m = {0, 0, 0};
+  // A font of few units an em has advances of thousands of pixels.
+  long long width = 0;
   for (size_t at = 0; at < text.size();)
-    m.width += GlyphOf(font, NextCharacter(text, at), size).advance;
+    width += GlyphOf(font, NextCharacter(text, at), size).advance;
+  m.width = static_cast<int>(std::clamp<long long>(width, INT_MIN, INT_MAX));
   m.ascent = ToPixels(font, font.ascent, size);
   m.height = m.ascent + ToPixels(font, font.descent, size);
   return m;

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -252,6 +253,38 @@ TEST_F(Text, AFontThatWouldBeReadOutsideItselfIsRefused) {
   }
   std::filesystem::remove(path);
   host::Unlock(picture);
+}
+
+// 16 units an em, the fewest a font may have: at 256 pixels an em, 'M'
+// advances 19 728 pixels and its box is 16 times the em.
+TEST_F(Text, AFontOfFewUnitsAnEmMeasuresLongTextWithinRange) {
+  const std::string module = host::ModulePath();
+  std::ifstream in(module.substr(0, module.find_last_of("\\/") + 1) + "DejaVuSansMono.ttf",
+                   std::ios::binary);
+  std::vector<char> font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(font.size(), 1000u);
+  const size_t count = static_cast<uint8_t>(font[4]) << 8 | static_cast<uint8_t>(font[5]);
+  for (size_t i = 0; i < count; i++) {
+    const size_t entry = 12 + 16 * i;
+    if (std::string(&font[entry], 4) != "head") continue;
+    size_t head = 0;
+    for (int k = 8; k < 12; k++) head = head << 8 | static_cast<uint8_t>(font[entry + k]);
+    font[head + 18] = 0;
+    font[head + 19] = 16;
+  }
+  const std::string path = (std::filesystem::current_path() / "few_units.ttf").string();
+  std::ofstream(path, std::ios::binary)
+      .write(font.data(), static_cast<std::streamsize>(font.size()));
+  ASSERT_TRUE(host::SetFont(path));
+  EXPECT_EQ(host::MeasureText("M", 256).width, 19728);
+  EXPECT_EQ(host::MeasureText(std::string(120000, 'M'), 256).width, INT_MAX);
+  HostObject picture = host::NewPicture(64, 64), blank = host::NewPicture(64, 64);
+  host::DrawText(picture, "M", 0, 40, 0, 256);  // a box of gigabytes: nothing drawn
+  EXPECT_EQ(Hash(picture), Hash(blank));
+  EXPECT_THAT(host::LedgerErrors(), IsEmpty());
+  std::filesystem::remove(path);
+  host::Unlock(picture);
+  host::Unlock(blank);
 }
 
 }  // namespace
