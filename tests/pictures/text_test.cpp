@@ -178,15 +178,19 @@ TEST_F(Text, AMissingOrBrokenFontIsReportedAndDrawsNothing) {
   host::Unlock(picture);
 }
 
+// The bytes of the font beside the program.
+std::vector<char> DefaultFont() {
+  const std::string module = host::ModulePath();
+  std::ifstream in(module.substr(0, module.find_last_of("\\/") + 1) + "DejaVuSansMono.ttf",
+                   std::ios::binary);
+  return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // Fonts whose offsets or glyphs lead outside the file or into a loop: the
 // rasteriser follows them as they are, so each must be refused when set,
 // and text then draws nothing.
 TEST_F(Text, AFontThatWouldBeReadOutsideItselfIsRefused) {
-  const std::string module = host::ModulePath();
-  const std::string folder = module.substr(0, module.find_last_of("\\/") + 1);
-  std::ifstream in(folder + "DejaVuSansMono.ttf", std::ios::binary);
-  const std::vector<char> font((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
+  const std::vector<char> font = DefaultFont();
   ASSERT_GT(font.size(), 1000u);
   auto at = [](const std::vector<char>& b, size_t i) { return static_cast<uint8_t>(b[i]); };
   auto read32 = [&](const std::vector<char>& b, size_t i) {
@@ -258,10 +262,7 @@ TEST_F(Text, AFontThatWouldBeReadOutsideItselfIsRefused) {
 // 16 units an em, the fewest a font may have: at 256 pixels an em, 'M'
 // advances 19 728 pixels and its box is 16 times the em.
 TEST_F(Text, AFontOfFewUnitsAnEmMeasuresLongTextWithinRange) {
-  const std::string module = host::ModulePath();
-  std::ifstream in(module.substr(0, module.find_last_of("\\/") + 1) + "DejaVuSansMono.ttf",
-                   std::ios::binary);
-  std::vector<char> font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<char> font = DefaultFont();
   ASSERT_GT(font.size(), 1000u);
   const size_t count = static_cast<uint8_t>(font[4]) << 8 | static_cast<uint8_t>(font[5]);
   for (size_t i = 0; i < count; i++) {
