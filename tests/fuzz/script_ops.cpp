@@ -557,8 +557,13 @@ class Session {
   // A broken font: loading it is refused or text comes out somehow, never
   // a crash; the default font comes back afterwards.
   void UseBrokenFont(const Op& op) {
-    const std::vector<uint8_t> font =
-        BrokenFont("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", op.a, op.x, op.y);
+    // Beside the program, where the builds of games put it, or where Debian does.
+    const std::string module = host::ModulePath();
+    std::vector<uint8_t> font = BrokenFont(
+        module.substr(0, module.find_last_of("\\/") + 1) + "DejaVuSansMono.ttf", op.a, op.x, op.y);
+    if (font.empty()) {
+      font = BrokenFont("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", op.a, op.x, op.y);
+    }
     if (font.empty()) return;
     const std::string path = WriteScratchFile("font.ttf", font);
     scratch_.insert(path);
