@@ -324,6 +324,13 @@ void SurfaceOpen(HostObject instance) {
   if (!surface.Factory) surface.Factory = new (std::nothrow) BitmapFactory;
   if (FindHandler(surface, EventCollision) && !surface.Collisions) {
     surface.Collisions = new (std::nothrow) CollisionManager(&surface);
+    // Sprites attached and grouped before the open are members like those
+    // that come later, in the order of the list.
+    if (surface.Collisions) {
+      for (uint32_t i = 0; i < surface.Sprites.Count; ++i) {
+        surface.Collisions->AddSprite(SpriteAt(surface, i));
+      }
+    }
   }
 }
 
