@@ -101,11 +101,15 @@ void Run(HostObject instance) {
   // 32-bit product as the host computes it, wrapping for huge speeds.
   const int32_t product = static_cast<int32_t>(static_cast<uint32_t>(surface.FrameSpeed) * 100000u);
   const DWORD period = static_cast<DWORD>(product / 6000);
+  // The tick count wraps every 49.7 days: a deadline is due when the clock
+  // has reached it by signed difference. The first pass always runs a frame.
   DWORD deadline = 0;
+  bool first = true;
   MSG message;
   do {
     const DWORD now = GetTickCount();
-    if (now >= deadline) {
+    if (first || static_cast<int32_t>(now - deadline) >= 0) {
+      first = false;
       deadline = now + period;
       RunFrameStep(surface);
     }
