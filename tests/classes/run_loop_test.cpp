@@ -10,6 +10,7 @@ class RunLoopTest : public ScriptTest {
  protected:
   void SetUp() override {
     ScriptTest::SetUp();
+    if (HasFatalFailure()) return;
     host::OnCollision(surface, [this](HostObject, HostObject) { hits++; });
     host::Set(surface, "Depth", 32);  // exact colours on screen
     host::OpenWindow(window);
@@ -193,6 +194,23 @@ TEST_F(RunLoopTest, KeyTestDuringARunAnswersTheFramesPoll) {
   host::Call(surface, "Run");
   EXPECT_EQ(seen, std::vector<bool>{true});
   EXPECT_FALSE(host::Call(surface, "KeyTest", {hostCodeOfA}).b());
+}
+
+// With no run going, a frame of Update reads the keyboard at its start and
+// KeyTest reads it again at each call.
+TEST_F(RunLoopTest, KeyTestInAFrameOfUpdateReadsTheKeyboardAtTheCall) {
+  const int32_t hostCodeOfA = 0;
+  std::vector<bool> seen;
+  StandInKeyInput('A', true);
+  host::PumpMessages();
+  host::OnNextFrame(surface, [&] {
+    seen.push_back(host::Call(surface, "KeyTest", {hostCodeOfA}).b());
+    StandInKeyInput('A', false);
+    host::PumpMessages();
+    seen.push_back(host::Call(surface, "KeyTest", {hostCodeOfA}).b());
+  });
+  host::Call(surface, "Update");
+  EXPECT_EQ(seen, (std::vector<bool>{true, false}));
 }
 #endif
 
