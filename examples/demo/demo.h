@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/keys.h"
 
 namespace demo {
 
@@ -80,7 +81,11 @@ struct Game {
   int lastDx = 1, lastDy = 0;        // the player's last heading
   int collisions = 0;                // Collision events raised
   int score = 0;
-  int topPriority = 0;  // highest drifter priority handed out
+  // The score, shown as text at the top right of the view: a sprite whose
+  // picture is drawn again when the score changes.
+  HostObject scoreSprite = nullptr;
+  HostObject scorePicture = nullptr;  // the game's reference to the picture shown
+  int topPriority = 0;                // highest drifter priority handed out
   uint32_t seed = 1;
   std::vector<uint8_t> visited;  // per world tile: the player has crossed it
   // Called at the start of every frame, before the game moves anything:
@@ -97,6 +102,6 @@ void RunGame(Game& game);
 void EndGame(Game& game);
 
 // The keys the scripted timeline holds at a frame, as host key codes.
-std::vector<int> KeysAt(int frame);
+std::vector<Key> KeysAt(int frame);
 
 }  // namespace demo

@@ -37,6 +37,12 @@ class DibBitmap : public OffscreenBitmap {
   // Makes Pixels at the bitmap's size and depth, with Rows on its memory;
   // Pixels stays null when the platform refuses.
   void MakePixels();
+  // Whether the platform refused the pixels that the bitmap's size and depth
+  // call for (no memory could be had).
+  bool MissesPixels() const;
+  // Releases Pixels and everything made from them: the bitmap stays, of its
+  // size, without pixels.
+  void DropPixels();
 
   // Pixels in the bitmap's own memory context, made on first use and kept
   // for the bitmap's life; null when the context cannot be made. Every
@@ -66,11 +72,33 @@ class DibBitmap : public OffscreenBitmap {
   // A view that holds only what the tile buffer holds, restored from it
   // whole with no sprite drawn since: an erasure would change nothing.
   bool ShowsNoSprite = false;
+  // The scroll at which a view's sprites were drawn, moved along with the
+  // view by scrolls: erasures look for them there. When a script writes
+  // the scroll itself, sprites drawn before may leave pixels that no
+  // erasure reaches, and the view is no longer the tile buffer outside its
+  // sprites' rectangles.
+  int32_t DrawnScrollX = 0;
+  int32_t DrawnScrollY = 0;
+  bool HoldsStraySprites = false;
+  // How far the contents have moved, by ScrollContents and by the whole-tile
+  // shifts that a long scroll counts without making them: a tile painted by
+  // script goes back where its place went meanwhile.
+  int64_t ShiftedX = 0;
+  int64_t ShiftedY = 0;
 
  private:
   HDC Context = nullptr;
   HGDIOBJ Previous = nullptr;
 };
+
+// A position moved by a distance; one beyond 16 bits lies outside every
+// bitmap.
+inline int16_t MovedBy(int16_t position, int64_t distance) {
+  const int64_t moved = position + distance;
+  return static_cast<int16_t>(moved < INT16_MIN   ? INT16_MIN
+                              : moved > INT16_MAX ? INT16_MAX
+                                                  : moved);
+}
 
 // Bitmaps freed so far. While it stays the same, a pointer kept to a bitmap
 // that a sprite still holds names the same bitmap, of the same size.
@@ -97,10 +125,14 @@ class MaskReader {
   HGDIOBJ Previous = nullptr;
 };
 
-// Device-independent bitmap of the given size, stored top-down; 8, 16, 24
-// and 32 bits are served (8 with the 6 x 6 x 6 colour cube). Any other
-// depth, and a width or height of 0 or less, gives null. bits, if given,
-// receives the address of the first row.
+// Whether CreateDib makes a bitmap of that size and depth when memory can
+// be had: 8, 16, 24 and 32 bits are served, at a width and height above 0.
+bool ServesDib(int32_t width, int32_t height, int32_t depth);
+
+// Device-independent bitmap of the given size, stored top-down, where
+// ServesDib says so (8 bits with the 6 x 6 x 6 colour cube); null otherwise
+// and when the platform refuses. bits, if given, receives the address of
+// the first row.
 HBITMAP CreateDib(int32_t width, int32_t height, int32_t depth, void** bits = nullptr);
 
 // Copies with a raster operation between two platform bitmaps, through two

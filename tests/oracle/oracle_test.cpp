@@ -1,8 +1,8 @@
 // The pixel oracle of the dirty-rectangle engine. A script drives two
 // surfaces of the loaded module through seeded random steps (moves, moves of
-// every sprite, picture changes, new sprites, closes, attaches, moves between
-// surfaces, scrolls, tile repaints, resizes, backdrop changes); after every
-// composed frame the
+// every sprite, picture changes, new sprites, closes, attaches, moves
+// between surfaces, scrolls, scrolls from inside PaintTile handlers, tile
+// repaints, resizes, backdrop changes); after every composed frame the
 // control's area of the window must equal the frame rendered here from
 // scratch: the backdrop repeated in world coordinates, the script-painted
 // tiles, then every sprite with a picture in list order through its
@@ -33,12 +33,15 @@ namespace {
 int FloorDiv(int v, int d) { return v >= 0 ? v / d : -((-v + d - 1) / d); }
 int Mod(int v, int m) { return v - FloorDiv(v, m) * m; }
 
-// Channel levels kept exactly at every depth from 16 bits up.
+// Channel levels kept exactly at every depth from 16 bits up, and those of
+// the 8-bit colour cube (255 among them, so that white comes up too).
 const uint32_t kLevels[8] = {0, 33, 66, 99, 132, 165, 198, 231};
+const uint32_t kCubeLevels[8] = {0, 51, 102, 153, 204, 255, 51, 153};
+const uint32_t* gLevels = kLevels;
 const uint32_t kWhite = 0xFFFFFF;
 
 uint32_t Colour(uint32_t h) {
-  return kLevels[h & 7] << 16 | kLevels[(h >> 3) & 7] << 8 | kLevels[(h >> 6) & 7];
+  return gLevels[h & 7] << 16 | gLevels[(h >> 3) & 7] << 8 | gLevels[(h >> 6) & 7];
 }
 
 uint32_t Mix(int32_t a, int32_t b, int32_t c, uint32_t salt) {
@@ -71,6 +74,9 @@ struct Surface {
   std::map<std::pair<int, int>, int> versions;
   uint32_t salt;
   int backdrop;
+  // Scrolls that the PaintTile handler makes from inside its next events,
+  // one an event, each from inside the one before.
+  std::vector<std::pair<int, int>> nestedScrolls;
 };
 
 class OracleTest : public ::testing::TestWithParam<int> {
@@ -78,6 +84,7 @@ class OracleTest : public ::testing::TestWithParam<int> {
   void SetUp() override {
     host::Reset();
     ASSERT_TRUE(host::LoadModule(host::ModulePath()));
+    gLevels = GetParam() == 8 ? kCubeLevels : kLevels;
     window = host::NewWindow(480, 240);
     ASSERT_NE(window, nullptr) << testing::PrintToString(host::LedgerErrors());
     MakePictures();
@@ -138,6 +145,12 @@ class OracleTest : public ::testing::TestWithParam<int> {
       const TilePattern t = Pattern(surfaces[index], c, r);
       host::FillOnGraphics(g, t.x, t.y, t.w, t.h, t.rgb);
       host::FillOnGraphics(g, 0, 0, 1, 1, t.corner);
+      Surface& s = surfaces[index];
+      if (!s.nestedScrolls.empty()) {
+        const auto d = s.nestedScrolls.back();
+        s.nestedScrolls.pop_back();
+        Scroll(s, d.first, d.second);
+      }
     });
   }
 
@@ -277,7 +290,7 @@ class OracleTest : public ::testing::TestWithParam<int> {
   // One random operation; returns the surface it composed, if any.
   Surface* Operate(std::string& log) {
     HostObject sprite = AttachedSprite();
-    switch (Rand(0, 23)) {
+    switch (Rand(0, 25)) {
       case 0:
       case 1:
       case 2:
@@ -382,6 +395,19 @@ class OracleTest : public ::testing::TestWithParam<int> {
       case 20:
       case 21:
         return RunFrames(log);
+      case 24:
+      case 25: {
+        // A scroll whose PaintTile handler scrolls again, from inside its
+        // first event, once or in a chain.
+        Surface& s = AnySurface();
+        for (int n = Rand(1, 3); n > 0; n--)
+          s.nestedScrolls.push_back({Signed(1, 150), Rand(-90, 90)});
+        const int dx = Signed(60, 400), dy = Rand(0, 1) ? 0 : Signed(60, 300);
+        Scroll(s, dx, dy);
+        s.nestedScrolls.clear();  // when too few tiles came in
+        log += " nested scroll(" + std::to_string(dx) + "," + std::to_string(dy) + ")";
+        return &s;
+      }
       case 22:
       case 23: {
         // Every sprite of a surface comes into view, most with one of the
@@ -527,7 +553,7 @@ TEST_P(OracleTest, EveryComposedFrameEqualsTheSceneRenderedFromScratch) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, OracleTest, ::testing::Values(16, 24, 32),
+INSTANTIATE_TEST_SUITE_P(Depths, OracleTest, ::testing::Values(8, 16, 24, 32),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return "Depth" + std::to_string(info.param);
                          });
