@@ -508,6 +508,11 @@ int main(int argc, char** argv) {
   if (run.framesDone == 0) ShowFrame(run, 0);
 
   Summarise(run);
+  // A window gone from under the run ended it as a close would, but not as
+  // the player chose.
+  std::string lost;
+  const bool screenLost = run.options.window && host::ScreenLost(lost);
+  if (screenLost) std::fprintf(stderr, "kxrun: the window was lost: %s\n", lost.c_str());
   bool written = CloseOutputs(run);
   if (run.game.end) {
     run.game.end();
@@ -515,7 +520,7 @@ int main(int argc, char** argv) {
     host::CloseWindow(run.game.window);
     host::Unlock(run.game.window);
   }
-  int status = written ? 0 : 1;
+  int status = written && !screenLost ? 0 : 1;
   if (!ReportLedger()) status = 1;
   return status;
 }
