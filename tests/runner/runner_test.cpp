@@ -123,6 +123,14 @@ TEST_P(RunnerTest, ScriptErrorsShowOnceWhenTheyHappen) {
   EXPECT_THAT(r.err, HasSubstr("host ledger: Set: Sprite has no property Xpos (8 times)\n"));
 }
 
+TEST_P(RunnerTest, ScriptErrorsGiveThePlaceAndANearName) {
+  Result r = Play("placed", "--game misspelt --frames 6");
+  EXPECT_THAT(r.err, HasSubstr("Call: Sprite has no method Clsoe\nkxrun:   at "));
+  EXPECT_THAT(r.err, HasSubstr("probe_games.cpp:40; did you mean `Close`?\n"));
+  // The glider keeps its picture and sprite to the end of the process.
+  EXPECT_THAT(r.out, HasSubstr("never released by the game: #"));
+}
+
 TEST_P(RunnerTest, StrictStopsAtTheFirstScriptError) {
   Result r = Play("strict", "--game misspelt --frames 10 --strict");
   EXPECT_EQ(r.status, 3);
