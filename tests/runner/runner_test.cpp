@@ -126,7 +126,7 @@ TEST_P(RunnerTest, ScriptErrorsShowOnceWhenTheyHappen) {
 TEST_P(RunnerTest, ScriptErrorsGiveThePlaceAndANearName) {
   Result r = Play("placed", "--game misspelt --frames 6");
   EXPECT_THAT(r.err, HasSubstr("Call: Sprite has no method Clsoe\nkxrun:   at "));
-  EXPECT_THAT(r.err, HasSubstr("probe_games.cpp:40; did you mean `Close`?\n"));
+  EXPECT_THAT(r.err, HasSubstr("probe_games.cpp:44; did you mean `Close`?\n"));
   // The glider keeps its picture and sprite to the end of the process.
   EXPECT_THAT(r.out, HasSubstr("never released by the game: #"));
 }
