@@ -320,19 +320,20 @@ Property PropertyOf(int classIndex, const std::string& name) {
   p.classIndex = classIndex;
   p.session = CurrentSession();
   const ClassInfo& c = ClassList()[classIndex];
-  std::vector<std::string> names;
   for (const PropertyEntry& row : c.properties) {
-    if (!row.name) continue;
-    if (SameName(row.name, name)) {
+    if (row.name && SameName(row.name, name)) {
       p.row = row;
       const ValueType type = TypeOf(row.type ? row.type : "");
       p.type = KindOf(type);
       p.objectType = ObjectTypeOf(type);
       return p;
     }
-    names.push_back(row.name);
   }
   p.problem = c.name + " has no property " + name;
+  std::vector<std::string> names;
+  for (const PropertyEntry& row : c.properties) {
+    if (row.name) names.push_back(row.name);
+  }
   p.suggestion = Nearest(name, names);
   return p;
 }
@@ -344,18 +345,19 @@ Method MethodOf(int classIndex, const std::string& name) {
   m.session = CurrentSession();
   const ClassInfo& c = ClassList()[classIndex];
   const MethodInfo* row = nullptr;
-  std::vector<std::string> names;
   for (const MethodInfo& info : c.methods) {
-    const std::string declared = DeclaredName(info.declaration);
-    if (SameName(declared, name)) {
+    if (SameName(DeclaredName(info.declaration), name)) {
       row = &info;
       break;
     }
-    if (info.function) names.push_back(declared);
   }
   if (!row || !row->function) {
     m.problem = c.name + " has no method " + name;
-    if (!row) m.suggestion = Nearest(name, names);
+    std::vector<std::string> names;
+    for (const MethodInfo& info : c.methods) {
+      if (info.function && &info != row) names.push_back(DeclaredName(info.declaration));
+    }
+    m.suggestion = Nearest(name, names);
     return m;
   }
   m.row = *row;

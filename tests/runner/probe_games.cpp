@@ -1,7 +1,8 @@
-// Small games for the runner's tests, one file as any game is: a red
-// square gliding right over a blue-grey backdrop through the first cell of
-// a two-cell view, the same with a script's mistakes in it, and one that
-// stops itself at a FrameSpeed whose period wraps the 32-bit tick count.
+// Small games for the runner's tests, one file as any game is: a red square
+// gliding right over a blue-grey backdrop through the first cell of a
+// two-cell view, the same with a script's mistakes in it, the same with a
+// Collision handler set after the window opened, and one that stops itself
+// at a FrameSpeed whose period wraps the 32-bit tick count.
 #include <string>
 #include <vector>
 
@@ -54,6 +55,10 @@ void SetUpGlider(host::Game& game, bool misspelt) {
 
 void SetUpMover(host::Game& game) { SetUpGlider(game, false); }
 void SetUpMisspelt(host::Game& game) { SetUpGlider(game, true); }
+void SetUpLate(host::Game& game) {
+  SetUpGlider(game, false);
+  host::OnCollision(game.surface, [](HostObject, HostObject) {});
+}
 
 // Six frames at FrameSpeed -1, whose period wraps to 16 ms before the
 // present: each pass of the run loop is a frame. It reports the tick count
@@ -77,8 +82,8 @@ void SetUpStopper(host::Game& game) {
   game.summary = [] { return std::vector<std::string>{"ticks between frames:" + sTicks}; };
 }
 
-const bool registered = host::RegisterGame("mover", &SetUpMover) &&
-                        host::RegisterGame("misspelt", &SetUpMisspelt) &&
-                        host::RegisterGame("stopper", &SetUpStopper);
+const bool registered =
+    host::RegisterGame("mover", &SetUpMover) && host::RegisterGame("misspelt", &SetUpMisspelt) &&
+    host::RegisterGame("late", &SetUpLate) && host::RegisterGame("stopper", &SetUpStopper);
 
 }  // namespace
