@@ -217,8 +217,13 @@ void LoseScreen() {
 }
 
 void Pump() {
+  // The loss may have come in any call to SDL since the last pump.
+  if (!sLost.empty()) {
+    if (!sScreens.empty()) LoseScreen();
+    return;
+  }
   const Clock::time_point now = Clock::now();
-  if (now - sLastPump < kPumpPeriod || !sLost.empty()) return;
+  if (now - sLastPump < kPumpPeriod) return;
   sLastPump = now;
   SDL_Event event;
   while (sLost.empty() && SDL_PollEvent(&event)) TakeEvent(event);
