@@ -42,7 +42,7 @@ struct Glyph {
 struct Font {
   std::vector<uint8_t> bytes;
   stbtt_fontinfo info = {};
-  CharacterMap characters;
+  FontMap map;
   int unitsPerEm = 0, ascent = 0, descent = 0;  // descent below the baseline, positive
   std::map<uint64_t, Glyph> glyphs;             // by size and glyph index
 };
@@ -93,7 +93,7 @@ std::string Open(const std::string& path, std::unique_ptr<Font>& font) {
   const std::string problem = ReadWholeFile(path, kLargestFont, f->bytes);
   if (!problem.empty()) return path + ": " + problem;
   if (!TablesInFile(f->bytes)) return path + ": not a TrueType font";
-  const std::string broken = CheckTrueType(f->bytes, f->characters);
+  const std::string broken = CheckTrueType(f->bytes, f->map);
   if (!broken.empty()) return path + ": not a usable font (" + broken + ")";
   if (stbtt_GetFontOffsetForIndex(f->bytes.data(), 0) != 0 ||
       !stbtt_InitFont(&f->info, f->bytes.data(), 0)) {
@@ -163,7 +163,7 @@ uint32_t NextCharacter(const std::string& text, size_t& at) {
 }
 
 const Glyph& GlyphOf(Font& font, uint32_t character, int size) {
-  const int index = font.characters.Glyph(character);
+  const int index = font.map.Glyph(character);
   const uint64_t key = static_cast<uint64_t>(size) << 32 | static_cast<uint32_t>(index);
   auto found = font.glyphs.find(key);
   if (found != font.glyphs.end()) return found->second;
@@ -172,6 +172,7 @@ const Glyph& GlyphOf(Font& font, uint32_t character, int size) {
   int advance = 0, bearing = 0;
   stbtt_GetGlyphHMetrics(&font.info, index, &advance, &bearing);
   g.advance = ToPixels(font, advance, size);
+  if (!font.map.Drawable(static_cast<uint16_t>(index))) return g;  // a broken outline
   const float scale = stbtt_ScaleForMappingEmToPixels(&font.info, static_cast<float>(size));
   int x1 = 0, y1 = 0;
   stbtt_GetGlyphBitmapBox(&font.info, index, scale, scale, &g.left, &g.top, &x1, &y1);

@@ -96,31 +96,34 @@ bool ComponentsFit(const Reader& r, size_t at, size_t length, uint32_t glyphs,
   return true;
 }
 
-std::string CheckGlyphs(const Reader& r, const Table& loca, const Table& glyf, uint32_t glyphs,
-                        int locaFormat) {
-  if (loca.length < (static_cast<size_t>(glyphs) + 1) * (locaFormat ? 4 : 2))
-    return "glyph locations missing";
+// Which glyphs stb_truetype can draw; empty when the locations cannot be read.
+std::vector<bool> DrawableGlyphs(const Reader& r, const Table& loca, const Table& glyf,
+                                 uint32_t glyphs, int locaFormat) {
+  if (loca.length < (static_cast<size_t>(glyphs) + 1) * (locaFormat ? 4 : 2)) return {};
   auto location = [&](uint32_t g) -> size_t {
     return locaFormat ? r.U32(loca.offset + 4 * g) : 2 * size_t{r.U16(loca.offset + 2 * g)};
   };
+  std::vector<bool> fits(glyphs, false);
   std::vector<std::vector<uint32_t>> components(glyphs);
   for (uint32_t g = 0; g < glyphs; g++) {
     const size_t start = location(g), end = location(g + 1);
-    if (start > end || end > glyf.length) return "glyph " + std::to_string(g) + " out of place";
-    if (start == end) continue;
+    if (start > end || end > glyf.length) continue;
     const size_t at = glyf.offset + start, length = end - start;
-    if (length < 10) return "glyph " + std::to_string(g) + " cut short";
+    if (length == 0) {
+      fits[g] = true;  // no outline: a space
+      continue;
+    }
+    if (length < 10) continue;
     const int32_t contours = r.S16(at);
-    const bool fits = contours >= 0 ? contours == 0 || SimpleGlyphFits(r, at, length, contours)
-                                    : ComponentsFit(r, at, length, glyphs, components[g]);
-    if (!fits) return "glyph " + std::to_string(g) + " broken";
+    fits[g] = contours >= 0 ? contours == 0 || SimpleGlyphFits(r, at, length, contours)
+                            : ComponentsFit(r, at, length, glyphs, components[g]);
   }
-  // Levels of each glyph's components: 0 unknown, -1 being measured or
-  // too deep. The search goes no deeper than the limit.
+  // Levels of each glyph's components: 0 unknown, -1 undrawable or being
+  // measured. The search goes no deeper than the limit.
   std::vector<int> depth(glyphs, 0);
   std::function<int(uint32_t, int)> measure = [&](uint32_t g, int level) {
     if (depth[g] != 0) return depth[g];
-    if (level > kDeepestComponents) return -1;
+    if (!fits[g] || level > kDeepestComponents) return depth[g] = -1;
     depth[g] = -1;
     int deepest = 1;
     for (uint32_t c : components[g]) {
@@ -130,18 +133,15 @@ std::string CheckGlyphs(const Reader& r, const Table& loca, const Table& glyf, u
     }
     return depth[g] = deepest;
   };
-  for (uint32_t g = 0; g < glyphs; g++) {
-    if (!components[g].empty() && measure(g, 0) < 0)
-      return "glyph " + std::to_string(g) + " has components in a loop or too deep";
-  }
-  return "";
+  std::vector<bool> drawable(glyphs);
+  for (uint32_t g = 0; g < glyphs; g++) drawable[g] = measure(g, 0) > 0;
+  return drawable;
 }
 
 // The subtable stb_truetype chooses: the last Unicode one of the Unicode
 // platform, or of Microsoft's for the basic or the full repertoire.
-std::string ReadCharacterMap(const Reader& r, const Table& cmap, uint32_t glyphs,
-                             std::vector<uint16_t>& basic,
-                             std::vector<CharacterMap::Group>& groups) {
+std::string ReadFontMap(const Reader& r, const Table& cmap, uint32_t glyphs,
+                        std::vector<uint16_t>& basic, std::vector<FontMap::Group>& groups) {
   if (cmap.length < 4) return "character map cut short";
   const size_t records = r.U16(cmap.offset + 2);
   if (4 + 8 * records > cmap.length) return "character map cut short";
@@ -222,7 +222,7 @@ std::string ReadCharacterMap(const Reader& r, const Table& cmap, uint32_t glyphs
 
 }  // namespace
 
-uint16_t CharacterMap::Glyph(uint32_t character) const {
+uint16_t FontMap::Glyph(uint32_t character) const {
   if (!basic_.empty()) return character < basic_.size() ? basic_[character] : 0;
   // As stb_truetype's binary search over groups sorted by character.
   size_t low = 0, high = groups_.size();
@@ -241,7 +241,7 @@ uint16_t CharacterMap::Glyph(uint32_t character) const {
   return 0;
 }
 
-std::string CheckTrueType(const std::vector<uint8_t>& file, CharacterMap& map) {
+std::string CheckTrueType(const std::vector<uint8_t>& file, FontMap& map) {
   const Reader r{file};
   const Table head = Find(r, "head"), hhea = Find(r, "hhea"), maxp = Find(r, "maxp");
   const Table hmtx = Find(r, "hmtx"), loca = Find(r, "loca"), glyf = Find(r, "glyf");
@@ -257,11 +257,11 @@ std::string CheckTrueType(const std::vector<uint8_t>& file, CharacterMap& map) {
   if (glyphs == 0 || metrics == 0) return "no glyphs";
   const size_t longMetrics = std::min(metrics, glyphs);
   if (hmtx.length < 4 * longMetrics + 2 * (glyphs - longMetrics)) return "glyph metrics missing";
-  std::string problem = CheckGlyphs(r, loca, glyf, glyphs, locaFormat);
-  if (!problem.empty()) return problem;
-  map = CharacterMap();
+  map = FontMap();
   map.glyphs_ = glyphs;
-  return ReadCharacterMap(r, cmap, glyphs, map.basic_, map.groups_);
+  map.drawable_ = DrawableGlyphs(r, loca, glyf, glyphs, locaFormat);
+  if (map.drawable_.empty()) return "glyph locations missing";
+  return ReadFontMap(r, cmap, glyphs, map.basic_, map.groups_);
 }
 
 }  // namespace host

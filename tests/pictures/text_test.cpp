@@ -187,9 +187,10 @@ std::vector<char> DefaultFont() {
 }
 
 // Fonts whose offsets or glyphs lead outside the file or into a loop: the
-// rasteriser follows them as they are, so each must be refused when set,
-// and text then draws nothing.
-TEST_F(Text, AFontThatWouldBeReadOutsideItselfIsRefused) {
+// rasteriser follows them as they are. A font whose tables do is refused
+// when set, and text then draws nothing; a glyph that does is drawn as
+// nothing, the others as ever.
+TEST_F(Text, AFontThatWouldBeReadOutsideItselfIsRefusedOrItsBrokenGlyphsSkipped) {
   const std::vector<char> font = DefaultFont();
   ASSERT_GT(font.size(), 1000u);
   auto at = [](const std::vector<char>& b, size_t i) { return static_cast<uint8_t>(b[i]); };
@@ -212,10 +213,14 @@ TEST_F(Text, AFontThatWouldBeReadOutsideItselfIsRefused) {
     }
     return 0;
   };
+  // In this font 'A' is glyph 36 and 'B' 37, their places in a table of 32-bit offsets.
+  const std::string missing = "\xF4\x8F\xBF\xBF";  // U+10FFFF: no font has it
   struct Case {
     const char* what;
     std::function<void(std::vector<char>&)> breakIt;
-    const char* problem;
+    const char* refusal;  // empty: the font is taken
+    const char* blank;    // text that draws nothing
+    const char* visible;  // text that draws
   } cases[] = {
       {"every Unicode character map far outside the file",
        [&](std::vector<char>& b) {
@@ -223,14 +228,10 @@ TEST_F(Text, AFontThatWouldBeReadOutsideItselfIsRefused) {
          const size_t records = at(b, cmap + 2) << 8 | at(b, cmap + 3);
          for (size_t i = 0; i < records; i++) write32(b, cmap + 4 + 8 * i + 4, 0x7FFFFF00);
        },
-       "character map out of place"},
-      {"every other glyph placed 2 GB into its table",
-       [&](std::vector<char>& b) {
-         const size_t loca = table(b, "loca"), maxp = table(b, "maxp");
-         const size_t glyphs = at(b, maxp + 4) << 8 | at(b, maxp + 5);
-         for (size_t g = 1; g <= glyphs; g += 2) write32(b, loca + 4 * g, 0x7FFFFFF0);
-       },
-       "glyph 0 out of place"},
+       "character map out of place", "A", ""},
+      {"'B' placed 2 GB into its table, which takes 'A' past its end",
+       [&](std::vector<char>& b) { write32(b, table(b, "loca") + 4 * 37, 0x7FFFFFF0); }, "", "AB",
+       "W"},
       {"the missing-glyph box made of itself",
        [&](std::vector<char>& b) {
          const size_t glyf = table(b, "glyf");
@@ -239,24 +240,34 @@ TEST_F(Text, AFontThatWouldBeReadOutsideItselfIsRefused) {
          write16(b, glyf + 12, 0);       // glyph 0
          write16(b, glyf + 14, 0);
        },
-       "in a loop"},
+       "", missing.c_str(), "A"},
   };
-  HostObject picture = host::NewPicture(80, 20);
   const std::string path = (std::filesystem::current_path() / "broken_glyphs.ttf").string();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<char> bytes = font;
     c.breakIt(bytes);
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
-    EXPECT_FALSE(host::SetFont(path));
-    // The missing glyph, letters and a character no font has.
-    host::DrawText(picture, "AB\xF4\x8F\xBF\xBF", 0, 15, 0);
-    EXPECT_EQ(host::MeasureText("AB").width, 0);
-    EXPECT_THAT(host::LedgerErrors(), testing::Contains(HasSubstr(c.problem)));
-    EXPECT_EQ(host::PicturePixel(picture, 4, 10), 0xFFFFFFu);
+    const size_t errors = host::LedgerErrors().size();
+    EXPECT_EQ(host::SetFont(path), *c.refusal == 0);
+    HostObject blank = host::NewPicture(40, 20), drawn = host::NewPicture(40, 20);
+    const uint64_t white = Hash(blank);
+    host::DrawText(blank, c.blank, 0, 15, 0);
+    host::DrawText(drawn, c.visible, 0, 15, 0);
+    EXPECT_EQ(Hash(blank), white);
+    if (*c.visible) {
+      EXPECT_NE(Hash(drawn), white);
+    }
+    if (*c.refusal) {
+      EXPECT_THAT(host::LedgerErrors(), testing::Contains(HasSubstr(c.refusal)));
+    } else {
+      EXPECT_EQ(host::LedgerErrors().size(), errors);
+      EXPECT_GT(host::MeasureText(c.blank).width, 0);  // advances stay
+    }
+    host::Unlock(blank);
+    host::Unlock(drawn);
   }
   std::filesystem::remove(path);
-  host::Unlock(picture);
 }
 
 // 16 units an em, the fewest a font may have: at 256 pixels an em, 'M'
