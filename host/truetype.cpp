@@ -34,7 +34,8 @@ Table Find(const Reader& r, const char* tag) {
       Table t;
       t.offset = r.U32(entry + 8);
       t.length = r.U32(entry + 12);
-      t.found = t.offset + t.length <= r.b.size();
+      // Apart: the sum may wrap in 32 bits.
+      t.found = t.offset <= r.b.size() && t.length <= r.b.size() - t.offset;
       return t;
     }
   }
