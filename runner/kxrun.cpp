@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/basic.h"
 #include "host/game.h"
 #include "host/host.h"
 #include "host/screen.h"
@@ -40,6 +41,7 @@ constexpr size_t kDistinctErrors = 100;  // printed; the rest are counted
 struct RunOptions {
   host::GameOptions game;
   std::string gameName;  // empty: the only game, or the demo
+  std::string script;    // a script file to play instead of a game
   std::string outDir = "out";
   std::string frameDump;  // empty: none
   bool window = false;    // on the screen, keys from the keyboard, paced by the real clock
@@ -51,6 +53,7 @@ struct RunOptions {
 
 struct Run {
   RunOptions options;
+  std::unique_ptr<basic::Script> script;
   host::Game game;
   int viewX = 0, viewY = 0, viewWidth = 0, viewHeight = 0;
   int windowWidth = 0, windowHeight = 0;
@@ -192,8 +195,10 @@ void ReportScriptError(Run& run, const host::ScriptError& error) {
                                       : "before the first frame";
   std::string named = error.className.empty() ? error.operation : error.className;
   if (!error.member.empty()) named += "." + error.member;
-  std::fprintf(stderr, "kxrun: script error %s, %s: %s\n", where.c_str(), named.c_str(),
-               error.text.c_str());
+  std::string line = basic::CurrentLocation();
+  if (!line.empty()) line = " at " + line;
+  std::fprintf(stderr, "kxrun: script error %s, %s: %s%s\n", where.c_str(), named.c_str(),
+               error.text.c_str(), line.c_str());
   if (run.distinctErrors.size() == kDistinctErrors)
     std::fprintf(stderr, "kxrun: further distinct script errors are only counted\n");
   if (run.options.strict) {
@@ -249,6 +254,10 @@ bool ParseArguments(int argc, char** argv, RunOptions& options) {
       options.overlay = true;
     else if (a == "--strict")
       options.strict = true;
+    else if (a == "--script" && hasValue)
+      options.script = argv[++i];
+    else if (a.size() > 4 && a.compare(a.size() - 4, 4, ".bas") == 0)
+      options.script = a;
     else
       return false;
   }
@@ -261,22 +270,46 @@ bool ParseArguments(int argc, char** argv, RunOptions& options) {
          options.gifFrames > 0;
 }
 
+// A script: its load-time errors end the run before anything plays; its
+// run-time errors count as script errors.
+bool SetUpScript(Run& run) {
+  std::string errors;
+  run.script = basic::LoadFile(run.options.script, errors);
+  if (!run.script) {
+    std::fputs(errors.c_str(), stderr);
+    return false;
+  }
+  run.script->OnError([&run](const std::string& text) {
+    ReportScriptError(run, {"script", "", "", text});
+  });
+  run.game.options = run.options.game;
+  if (!run.script->Start(run.game)) {
+    std::fprintf(stderr, "kxrun: %s declares no window with a SpriteSurface\n",
+                 run.options.script.c_str());
+    return false;
+  }
+  return true;
+}
+
 bool SetUpGame(Run& run) {
   // Without --game a program of one game plays it, and kxrun the demo: the
   // order in which games register differs between toolchains.
   std::vector<std::string> names = host::GameNames();
   std::string name = run.options.gameName;
   if (name.empty()) name = names.size() == 1 ? names.front() : "demo";
-  host::GameSetUp setUp = host::FindGame(name);
-  if (!setUp) {
+  if (!run.options.script.empty()) {
+    name = std::filesystem::path(run.options.script).filename().string();
+    if (!SetUpScript(run)) return false;
+  } else if (host::GameSetUp setUp = host::FindGame(name)) {
+    run.game.options = run.options.game;
+    setUp(run.game);
+  } else {
     std::string known;
     for (const std::string& n : names) known += " " + n;
     std::fprintf(stderr, "kxrun: no game named \"%s\"; the games here:%s\n", name.c_str(),
                  known.c_str());
     return false;
   }
-  run.game.options = run.options.game;
-  setUp(run.game);
   if (!host::IsAlive(run.game.window) || !host::IsAlive(run.game.surface)) {
     std::fprintf(stderr, "kxrun: the game \"%s\" made no window and surface\n", name.c_str());
     return false;
@@ -402,7 +435,7 @@ int main(int argc, char** argv) {
   Run run;
   if (!ParseArguments(argc, argv, run.options)) {
     std::fprintf(stderr,
-                 "usage: kxrun [--game NAME] [--window] [--frames N] [--depth D]\n"
+                 "usage: kxrun [--game NAME | FILE.bas] [--window] [--frames N] [--depth D]\n"
                  "             [--speed FRAMESPEED] [--out DIR] [--gif | --no-gif]\n"
                  "             [--gif-frames N] [--overlay] [--strict] [--frame-dump FILE]\n");
     return 2;
