@@ -905,9 +905,7 @@ class Compiler {
     Body(s->blocks[0]);
     if (!s->conditionFirst && !s->conditions.empty()) {
       Condition(s->conditions[0]);
-      int again = EmitJump(s->until ? JumpTrue : JumpFalse);
-      int leave = EmitJump(Jump);
-      Patch(again);
+      int leave = EmitJump(s->until ? JumpTrue : JumpFalse);
       Emit(JumpBack, top);
       Patch(leave);
     } else {
@@ -1515,8 +1513,9 @@ class Compiler {
       return;
     }
     if (t == Type::Picture || t == Type::Graphics) {
-      if (std::find(MemberNames(t).begin(), MemberNames(t).end(), member->text) ==
-          MemberNames(t).end())
+      std::vector<std::string> names = MemberNames(t);
+      if (std::none_of(names.begin(), names.end(),
+                       [&](const std::string& n) { return Lower(n) == member->name; }))
         UnknownMember(member, t);
       else
         Error(member->at, std::string(TypeName(t)) + "." + member->text + " cannot be assigned");

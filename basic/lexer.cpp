@@ -44,25 +44,27 @@ void Diagnostics::Error(Location at, const std::string& message) {
 
 namespace {
 
+// Edits from one name to the other: insertions, deletions, substitutions
+// and swaps of neighbours.
 int Distance(const std::string& a, const std::string& b) {
-  std::vector<int> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); j++) row[j] = static_cast<int>(j);
-  for (size_t i = 1; i <= a.size(); i++) {
-    int diagonal = row[0];
-    row[0] = static_cast<int>(i);
+  std::vector<std::vector<int>> d(a.size() + 1, std::vector<int>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); i++) d[i][0] = static_cast<int>(i);
+  for (size_t j = 0; j <= b.size(); j++) d[0][j] = static_cast<int>(j);
+  for (size_t i = 1; i <= a.size(); i++)
     for (size_t j = 1; j <= b.size(); j++) {
-      int above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
-      diagonal = above;
+      d[i][j] =
+          std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
     }
-  }
-  return row[b.size()];
+  return d[a.size()][b.size()];
 }
 
 }  // namespace
 
 std::string Closest(const std::string& name, const std::vector<std::string>& candidates) {
   std::string lower = Lower(name), best;
+  if (lower.size() > 64) return best;
   int bestDistance = static_cast<int>(lower.size() / 3) + 1;
   for (const std::string& c : candidates) {
     int d = Distance(lower, Lower(c));

@@ -432,12 +432,13 @@ bool Machine::Execute(size_t entry) {
     sp--;                                    \
     break;
         COMPARE(EqI, i, ==)
-        COMPARE(NeI, i, !=) COMPARE(LtI, i, <) COMPARE(LeI, i, <=) COMPARE(GtI, i, >)
-            COMPARE(GeI, i, >=) COMPARE(EqD, d, ==) COMPARE(NeD, d, !=) COMPARE(LtD, d, <)
-                COMPARE(LeD, d, <=) COMPARE(GtD, d, >) COMPARE(GeD, d, >=) COMPARE(EqS, s, ==)
-                    COMPARE(NeS, s, !=) COMPARE(LtS, s, <) COMPARE(LeS, s, <=) COMPARE(GtS, s, >)
-                        COMPARE(GeS, s, >=) COMPARE(EqO, o, ==) COMPARE(NeO, o, !=)
-                            COMPARE(AndI, i, &) COMPARE(OrI, i, |) COMPARE(XorI, i, ^)
+        COMPARE(NeI, i, !=)
+        COMPARE(LtI, i, <) COMPARE(LeI, i, <=) COMPARE(GtI, i, >) COMPARE(GeI, i, >=)
+            COMPARE(EqD, d, ==) COMPARE(NeD, d, !=) COMPARE(LtD, d, <) COMPARE(LeD, d, <=)
+                COMPARE(GtD, d, >) COMPARE(GeD, d, >=) COMPARE(EqS, s, ==) COMPARE(NeS, s, !=)
+                    COMPARE(LtS, s, <) COMPARE(LeS, s, <=) COMPARE(GtS, s, >) COMPARE(GeS, s, >=)
+                        COMPARE(EqO, o, ==) COMPARE(NeO, o, !=) COMPARE(AndI, i, &)
+                            COMPARE(OrI, i, |) COMPARE(XorI, i, ^)
 #undef COMPARE
                                 case NotI : sp[-1]
                                                 .i = ~sp[-1].i;

@@ -23,7 +23,7 @@ bool Reserved(const std::string& lower) {
 }
 
 struct Bail {};      // thrown when nesting is too deep or errors are too many
-struct Unclosed {};  // a Sub or Function begins inside an unclosed block
+struct Unclosed {};  // a block ends at the closer of an enclosing one, reported
 
 class Parser {
  public:
@@ -269,7 +269,7 @@ class Parser {
       SkipNewlines();
       if (Peek().kind == Tok::End) Fail(opener, std::string("this block has no ") + closer);
       if (ends()) return block;
-      if (IsWord("sub") || IsWord("function")) {
+      if (AtCloser()) {
         d_.Error(opener.at, std::string("this block has no ") + closer);
         if (d_.Full()) throw Bail();
         throw Unclosed();
@@ -278,8 +278,20 @@ class Parser {
         Statement(block);
       } catch (const Syntax&) {
         SkipLine();
+      } catch (const Unclosed&) {
+        // An inner block ended at a closer: this block's, or an outer one's.
       }
     }
+  }
+
+  // The end of some block, or a Sub or Function that starts: what closes
+  // the blocks that are still open.
+  bool AtCloser() const {
+    if (IsWord("end"))
+      return IsWord("sub", 1) || IsWord("function", 1) || IsWord("if", 1) || IsWord("select", 1) ||
+             IsWord("window", 1);
+    return IsWord("next") || IsWord("wend") || IsWord("loop") || IsWord("case") || IsWord("sub") ||
+           IsWord("function");
   }
 
   void Declaration(Block& block) {
