@@ -113,7 +113,7 @@ const Builtin kBuiltins[] = {
     {"Abs", 1, 1},  {"Min", 2, 2},   {"Max", 2, 2},   {"Sqr", 1, 1},         {"Sin", 1, 1},
     {"Cos", 1, 1},  {"Floor", 1, 1}, {"Round", 1, 1}, {"Rnd", 0, 0},         {"Randomize", 1, 1},
     {"Len", 1, 1},  {"Mid", 2, 3},   {"Chr", 1, 1},   {"RGB", 3, 3},         {"CInt", 1, 1},
-    {"CDbl", 1, 1}, {"Str", 1, 1},   {"Val", 1, 1},   {"LoadPicture", 1, 1},
+    {"CDbl", 1, 1}, {"Str", 1, 1},   {"Val", 1, 1},   {"LoadPicture", 1, 1}, {"TickCount", 0, 0},
 };
 const Builtin* FindBuiltin(const std::string& lower) {
   for (const Builtin& b : kBuiltins)
@@ -220,7 +220,7 @@ class Compiler {
   }
 
   bool Taken(const std::string& name, Location at, const std::string& text) {
-    if (globals_.count(name) || procIndex_.count(name) || FindBuiltin(name) || name == "key" ||
+    if (globals_.count(name) || procIndex_.count(name) || name == "key" ||
         (m_.window.present && name == m_.window.name)) {
       Error(at, text + " is already declared");
       return true;
@@ -605,9 +605,8 @@ class Compiler {
       Error(s->at, s->text + " is already declared in " + scope_.proc->text);
       return;
     }
-    if (globals_.count(s->name) || procIndex_.count(s->name) || FindBuiltin(s->name) ||
-        s->name == "key") {
-      // A local may hide a module variable, never a Sub, a built-in or Key.
+    if (globals_.count(s->name) || procIndex_.count(s->name) || s->name == "key") {
+      // A local may hide a module variable, never a Sub or Key.
       if (!globals_.count(s->name)) {
         Error(s->at, s->text + " is already declared");
         return;
@@ -850,8 +849,7 @@ class Compiler {
 
   void For(const Stmt* s) {
     // A loop variable declared nowhere is an Integer of the Sub.
-    if (!Lookup(s->target->name) && !procIndex_.count(s->target->name) &&
-        !FindBuiltin(s->target->name) && scope_.proc) {
+    if (!Lookup(s->target->name) && !procIndex_.count(s->target->name) && scope_.proc) {
       Var counter;
       counter.type = Type::Integer;
       counter.slot = NewSlot(Type::Integer, Hold::None);
@@ -1355,6 +1353,10 @@ class Compiler {
     if (name == "rnd") {
       Emit(Rnd);
       return {Type::Double, false};
+    }
+    if (name == "tickcount") {
+      Emit(TickCount);
+      return {Type::Integer, false};
     }
     if (name == "randomize") {
       Expect(args[0], Type::Integer, "the seed");

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "basic/pictures.h"
+#include "platform/win32_api.h"
 
 namespace basic {
 
@@ -433,12 +434,13 @@ bool Machine::Execute(size_t entry) {
     break;
         COMPARE(EqI, i, ==)
         COMPARE(NeI, i, !=)
-        COMPARE(LtI, i, <) COMPARE(LeI, i, <=) COMPARE(GtI, i, >) COMPARE(GeI, i, >=)
-            COMPARE(EqD, d, ==) COMPARE(NeD, d, !=) COMPARE(LtD, d, <) COMPARE(LeD, d, <=)
-                COMPARE(GtD, d, >) COMPARE(GeD, d, >=) COMPARE(EqS, s, ==) COMPARE(NeS, s, !=)
-                    COMPARE(LtS, s, <) COMPARE(LeS, s, <=) COMPARE(GtS, s, >) COMPARE(GeS, s, >=)
-                        COMPARE(EqO, o, ==) COMPARE(NeO, o, !=) COMPARE(AndI, i, &)
-                            COMPARE(OrI, i, |) COMPARE(XorI, i, ^)
+        COMPARE(LtI, i, <)
+        COMPARE(LeI, i, <=) COMPARE(GtI, i, >) COMPARE(GeI, i, >=) COMPARE(EqD, d, ==)
+            COMPARE(NeD, d, !=) COMPARE(LtD, d, <) COMPARE(LeD, d, <=) COMPARE(GtD, d, >)
+                COMPARE(GeD, d, >=) COMPARE(EqS, s, ==) COMPARE(NeS, s, !=) COMPARE(LtS, s, <)
+                    COMPARE(LeS, s, <=) COMPARE(GtS, s, >) COMPARE(GeS, s, >=) COMPARE(EqO, o, ==)
+                        COMPARE(NeO, o, !=) COMPARE(AndI, i, &) COMPARE(OrI, i, |)
+                            COMPARE(XorI, i, ^)
 #undef COMPARE
                                 case NotI : sp[-1]
                                                 .i = ~sp[-1].i;
@@ -652,6 +654,10 @@ bool Machine::Execute(size_t entry) {
         random_ ^= random_ >> 17;
         random_ ^= random_ << 5;
         sp->d = (random_ >> 8) / 16777216.0;
+        sp++;
+        break;
+      case TickCount:
+        sp->i = static_cast<int32_t>(GetTickCount());
         sp++;
         break;
       case Randomize:
