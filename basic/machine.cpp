@@ -14,11 +14,12 @@ namespace basic {
 
 namespace {
 
-constexpr size_t kStackSlots = 1 << 16;
+constexpr size_t kStackSlots = 1 << 15;
 constexpr size_t kDeepestCall = 2000;
 // Room for the operands of the deepest expression the parser admits.
-constexpr size_t kExpressionRoom = 4096;
-constexpr int64_t kLargestArray = 1 << 24;
+constexpr size_t kExpressionRoom = 8192;
+constexpr int64_t kLargestArray = 1 << 20;
+constexpr size_t kLongestString = 1 << 16;
 
 uint32_t Seeded(int32_t seed) {
   uint32_t state = static_cast<uint32_t>(seed) ^ 0x9E3779B9u;
@@ -424,6 +425,8 @@ bool Machine::Execute(size_t entry) {
         sp[-1].d = sp[-1].i;
         break;
       case Concat:
+        if (sp[-2].s.size() + sp[-1].s.size() > kLongestString)
+          FAIL("a String holds at most " + std::to_string(kLongestString) + " characters");
         sp[-2].s += sp[-1].s;
         sp--;
         break;
@@ -436,11 +439,12 @@ bool Machine::Execute(size_t entry) {
         COMPARE(NeI, i, !=)
         COMPARE(LtI, i, <)
         COMPARE(LeI, i, <=)
-        COMPARE(GtI, i, >) COMPARE(GeI, i, >=) COMPARE(EqD, d, ==) COMPARE(NeD, d, !=)
-            COMPARE(LtD, d, <) COMPARE(LeD, d, <=) COMPARE(GtD, d, >) COMPARE(GeD, d, >=)
-                COMPARE(EqS, s, ==) COMPARE(NeS, s, !=) COMPARE(LtS, s, <) COMPARE(LeS, s, <=)
-                    COMPARE(GtS, s, >) COMPARE(GeS, s, >=) COMPARE(EqO, o, ==) COMPARE(NeO, o, !=)
-                        COMPARE(AndI, i, &) COMPARE(OrI, i, |) COMPARE(XorI, i, ^)
+        COMPARE(GtI, i, >)
+        COMPARE(GeI, i, >=) COMPARE(EqD, d, ==) COMPARE(NeD, d, !=) COMPARE(LtD, d, <)
+            COMPARE(LeD, d, <=) COMPARE(GtD, d, >) COMPARE(GeD, d, >=) COMPARE(EqS, s, ==)
+                COMPARE(NeS, s, !=) COMPARE(LtS, s, <) COMPARE(LeS, s, <=) COMPARE(GtS, s, >)
+                    COMPARE(GeS, s, >=) COMPARE(EqO, o, ==) COMPARE(NeO, o, !=) COMPARE(AndI, i, &)
+                        COMPARE(OrI, i, |) COMPARE(XorI, i, ^)
 #undef COMPARE
                             case NotI : sp[-1]
                                             .i = ~sp[-1].i;
