@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "basic/pictures.h"
 #include "platform/win32_api.h"
@@ -68,6 +69,13 @@ Machine::Machine(const Program& program)
 }
 
 Machine::~Machine() { ReleaseGlobals(); }
+
+void Machine::ReleaseKeys() {
+  if (!keysHeld_) return;
+  std::memset(keys_, 0, sizeof keys_);
+  SetKeyboardState(keys_);
+  keysHeld_ = false;
+}
 
 void Machine::ReleaseGlobals() {
   for (size_t k = 0; k < globals_.size(); k++) Release(globals_[k], p_.globalHolds[k]);
@@ -440,11 +448,12 @@ bool Machine::Execute(size_t entry) {
         COMPARE(LtI, i, <)
         COMPARE(LeI, i, <=)
         COMPARE(GtI, i, >)
-        COMPARE(GeI, i, >=) COMPARE(EqD, d, ==) COMPARE(NeD, d, !=) COMPARE(LtD, d, <)
-            COMPARE(LeD, d, <=) COMPARE(GtD, d, >) COMPARE(GeD, d, >=) COMPARE(EqS, s, ==)
-                COMPARE(NeS, s, !=) COMPARE(LtS, s, <) COMPARE(LeS, s, <=) COMPARE(GtS, s, >)
-                    COMPARE(GeS, s, >=) COMPARE(EqO, o, ==) COMPARE(NeO, o, !=) COMPARE(AndI, i, &)
-                        COMPARE(OrI, i, |) COMPARE(XorI, i, ^)
+        COMPARE(GeI, i, >=)
+        COMPARE(EqD, d, ==) COMPARE(NeD, d, !=) COMPARE(LtD, d, <) COMPARE(LeD, d, <=)
+            COMPARE(GtD, d, >) COMPARE(GeD, d, >=) COMPARE(EqS, s, ==) COMPARE(NeS, s, !=)
+                COMPARE(LtS, s, <) COMPARE(LeS, s, <=) COMPARE(GtS, s, >) COMPARE(GeS, s, >=)
+                    COMPARE(EqO, o, ==) COMPARE(NeO, o, !=) COMPARE(AndI, i, &) COMPARE(OrI, i, |)
+                        COMPARE(XorI, i, ^)
 #undef COMPARE
                             case NotI : sp[-1]
                                             .i = ~sp[-1].i;
@@ -660,6 +669,26 @@ bool Machine::Execute(size_t entry) {
         sp->d = (random_ >> 8) / 16777216.0;
         sp++;
         break;
+      case Player:
+        sp->i = player_;
+        sp++;
+        break;
+      case HoldKey:
+        sp -= 2;
+        keys_[sp[0].i & 255] = sp[1].i ? 0x80 : 0;
+        keysHeld_ = true;
+        SetKeyboardState(keys_);
+        break;
+      case TextWidth:
+        sp--;
+        sp[-1].i = host::MeasureText(sp[-1].s, sp[0].i).width;
+        break;
+      case TextHeight:
+      case TextAscent: {
+        host::TextMetrics m = host::MeasureText("", sp[-1].i);
+        sp[-1].i = ip[-1] == TextHeight ? m.height : m.ascent;
+        break;
+      }
       case TickCount:
         sp->i = static_cast<int32_t>(GetTickCount());
         sp++;

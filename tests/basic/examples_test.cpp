@@ -64,6 +64,8 @@ const Pair kPairs[] = {
     {"run_loop", "examples/basic/run_loop.bas", 100, true},
     {"depths", "examples/basic/depths.bas", 120},
     {"many_sprites", "examples/basic/many_sprites.bas", 60},
+    {"keyboard", "examples/basic/keyboard.bas", 160},
+    {"picture_files", "examples/basic/picture_files.bas", 300},
 };
 
 class ExamplePairs : public ScriptTest, public testing::WithParamInterface<Pair> {};
@@ -87,7 +89,7 @@ TEST_P(ExamplePairs, PlayTheSameInBothForms) {
     host::Unlock(cppGame.window);
   }
 
-  script = Load(ReadSource(pair.script), pair.script);
+  script = Load(ReadSource(pair.script), pair.script, "examples/basic");
   ASSERT_TRUE(script) << errors;
   game.options.frames = pair.frames;
   ASSERT_TRUE(script->Start(game));

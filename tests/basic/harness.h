@@ -22,8 +22,10 @@ class ScriptTest : public testing::Test {
   void TearDown() override;
 
   // Loads the script; null with its messages in errors.
+  // LoadPicture looks in folder, from the top of the source tree.
   std::unique_ptr<basic::Script> Load(const std::string& source,
-                                      const std::string& name = "test.bas");
+                                      const std::string& name = "test.bas",
+                                      const std::string& folder = "");
   // Starts a loaded script: window, controls, handlers, Main_Open.
   bool Start(basic::Script& script);
   void End();
