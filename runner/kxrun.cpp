@@ -195,7 +195,9 @@ void ReportScriptError(Run& run, const host::ScriptError& error) {
                                       : "before the first frame";
   std::string named = error.className.empty() ? error.operation : error.className;
   if (!error.member.empty()) named += "." + error.member;
-  std::string line = basic::CurrentLocation();
+  // A host error that a script's call caused names the script's line; the
+  // script's own errors name it already.
+  std::string line = error.operation == "script" ? "" : basic::CurrentLocation();
   if (!line.empty()) line = " at " + line;
   std::fprintf(stderr, "kxrun: script error %s, %s: %s%s\n", where.c_str(), named.c_str(),
                error.text.c_str(), line.c_str());
