@@ -616,13 +616,10 @@ bool Machine::Execute(size_t entry) {
         sp->o = host::NewInstance("Sprite");
         sp++;
         break;
-      case LoadPicture: {
+      case LoadPicture:
         SYNC();
-        HostObject picture = ReadPicture(p_.folder, sp[-1].s, message);
-        if (!picture) goto fail;
-        sp[-1].o = picture;
+        sp[-1].o = ReadPicture(p_.folder, sp[-1].s);
         break;
-      }
       case AbsI:
         if (sp[-1].i == INT32_MIN) FAIL("overflow: Abs(-2147483648) is beyond the Integer range");
         sp[-1].i = sp[-1].i < 0 ? -sp[-1].i : sp[-1].i;
