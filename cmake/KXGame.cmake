@@ -23,3 +23,12 @@ function(kx_add_game name)
       COMMAND ${CMAKE_COMMAND} -E copy_if_different ${KX_FONT_FILE} $<TARGET_FILE_DIR:${name}>)
   endif()
 endfunction()
+
+# kx_game_files(name folder): copies a folder of the game's files (pictures)
+# beside the program, under the folder's own name, after each build; the
+# game names them by relative paths such as "folder/ship.png".
+function(kx_game_files name folder)
+  get_filename_component(folder_name ${folder} NAME)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${folder} $<TARGET_FILE_DIR:${name}>/${folder_name})
+endfunction()

@@ -293,11 +293,11 @@ void DrawText(HostObject pictureOrGraphics, const std::string& text, int x, int 
 void DrawString(HostObject graphics, const std::string& text, int x, int y);
 void SetTextSize(HostObject graphics, int size);  // kDefaultTextSize when new
 int TextSize(HostObject graphics);
-// The font file for all text until the next call. By default (an empty
-// path) DejaVuSansMono.ttf beside the program, else where Debian's
-// fonts-dejavu-core puts it. False after a script error saying why the file
-// cannot be used; text then draws nothing, each call a script error, until
-// a font loads.
+// The font file for all text until the next call, a relative path taken
+// from the program's folder. By default (an empty path) DejaVuSansMono.ttf
+// beside the program, else where Debian's fonts-dejavu-core puts it. False after a script error
+// saying why the file cannot be used; text then draws nothing, each call a script error, until a
+// font loads.
 bool SetFont(const std::string& path);
 
 }  // namespace host

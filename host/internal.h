@@ -46,6 +46,11 @@ Pixels* PixelsOf(HostObject pictureOrGraphics, const char* who);
 // The folder of the running program, ending in a separator: where the
 // module, and the files a game names by relative paths, are looked for.
 std::string ProgramFolder();
+// A path as a game gives it: a relative one is taken from ProgramFolder.
+std::string ProgramPath(const std::string& path);
+// Reads a whole file of at most `largest` bytes; the reason it cannot be
+// used (a folder, missing, unreadable, empty, too large), or empty.
+std::string ReadWholeFile(const std::string& path, long largest, std::vector<uint8_t>& bytes);
 
 // The host's record of one object. The plug-in sees only `block`: the
 // header, the instance data and a guard after it. Freed objects keep their
@@ -177,6 +182,7 @@ class ScriptAccess {
   ScriptAccess* outer_;
   bool active_ = true;
 };
+
 // A script's use of a member of Picture or Graphics, a script error when a
 // breach is recorded meanwhile, as Get, Set and Call of a class's members.
 class MemberAccess {

@@ -4,12 +4,8 @@
 // dimensions, so that a broken file is an error that says what is wrong
 // rather than a picture of whatever the decoder made of it.
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "host/internal.h"
@@ -130,37 +126,6 @@ std::string CheckBmp(const std::vector<uint8_t>& file) {
   return "";
 }
 
-// Reads the whole file; the reason it cannot be used, or empty.
-std::string ReadWhole(const std::string& path, std::vector<uint8_t>& bytes) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return "a folder, not a file";
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return std::string("cannot open (") + std::strerror(errno) + ")";
-  std::string problem;
-  long size = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-  if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
-    problem = std::string("cannot read (") + std::strerror(errno) + ")";
-  } else if (size == 0) {
-    problem = "empty file";
-  } else if (size > kLargestFile) {
-    problem = "file too large (" + std::to_string(size) + " bytes; at most " +
-              std::to_string(kLargestFile) + ")";
-  } else {
-    bytes.resize(static_cast<size_t>(size));
-    if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-      problem = std::string("cannot read (") + std::strerror(errno) + ")";
-    }
-  }
-  std::fclose(file);
-  return problem;
-}
-
-bool IsAbsolute(const std::string& path) {
-  if (!path.empty() && (path[0] == '/' || path[0] == '\\')) return true;
-  return path.size() >= 2 && path[1] == ':';  // a drive letter
-}
-
 // The picture, or the reason there is none.
 std::string Decode(const std::vector<uint8_t>& file, HostObject* picture) {
   const bool png = file.size() >= 8 && std::memcmp(file.data(), kPngSignature, 8) == 0;
@@ -190,16 +155,11 @@ std::string Decode(const std::vector<uint8_t>& file, HostObject* picture) {
 
 }  // namespace
 
-std::string ProgramFolder() {
-  const std::string module = ModulePath();
-  return module.substr(0, module.find_last_of("\\/") + 1);
-}
-
 HostObject LoadPicture(const std::string& path) {
   ScriptAccess access("LoadPicture", nullptr);
-  const std::string file = IsAbsolute(path) ? path : ProgramFolder() + path;
+  const std::string file = ProgramPath(path);
   std::vector<uint8_t> bytes;
-  std::string problem = ReadWhole(file, bytes);
+  std::string problem = ReadWholeFile(file, kLargestFile, bytes);
   HostObject picture = nullptr;
   if (problem.empty()) problem = Decode(bytes, &picture);
   if (problem.empty()) return picture;

@@ -4,9 +4,6 @@
 // coverage is cut to quarters before it is mixed in integers, so that the
 // floating point inside the rasteriser (compiled for SSE on both targets)
 // decides nothing but the glyphs' own coverage.
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -88,18 +85,9 @@ bool TablesInFile(const std::vector<uint8_t>& b) {
 
 // The font in the file, or the reason there is none.
 std::string Open(const std::string& path, std::unique_ptr<Font>& font) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return path + ": cannot open (" + std::strerror(errno) + ")";
   auto f = std::make_unique<Font>();
-  long size = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-  bool read = size > 0 && size <= kLargestFont && std::fseek(file, 0, SEEK_SET) == 0;
-  if (read) {
-    f->bytes.resize(static_cast<size_t>(size));
-    read = std::fread(f->bytes.data(), 1, f->bytes.size(), file) == f->bytes.size();
-  }
-  std::fclose(file);
-  if (!read) return path + ": cannot read a font of " + std::to_string(size) + " bytes";
+  const std::string problem = ReadWholeFile(path, kLargestFont, f->bytes);
+  if (!problem.empty()) return path + ": " + problem;
   if (!TablesInFile(f->bytes) || stbtt_GetFontOffsetForIndex(f->bytes.data(), 0) != 0 ||
       !stbtt_InitFont(&f->info, f->bytes.data(), 0)) {
     return path + ": not a TrueType font";
@@ -121,7 +109,7 @@ void Choose(const std::string& path) {
   t.font.reset();
   t.problem.clear();
   if (!path.empty()) {
-    t.problem = Open(path, t.font);
+    t.problem = Open(ProgramPath(path), t.font);
     return;
   }
   const std::string beside = ProgramFolder() + kFontName;

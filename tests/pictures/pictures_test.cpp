@@ -132,6 +132,30 @@ TEST_F(Pictures, EveryTruncationIsRefused) {
   std::filesystem::remove(cut);
 }
 
+// A BMP has no checksum: whatever its bytes say, the load gives a picture
+// or one error, and never reads or writes outside its memory.
+TEST_F(Pictures, EveryByteOfABmpChangedGivesAPictureOrAnError) {
+  const std::string changed = (std::filesystem::current_path() / "changed.bmp").string();
+  for (const char* name : {"rgb24.bmp", "palette8.bmp"}) {
+    const std::vector<char> whole = ReadFile(kFiles + name);
+    ASSERT_FALSE(whole.empty()) << name;
+    for (size_t at = 0; at < whole.size(); at++)
+      for (char value : {'\x00', '\x7F', '\xFF'}) {
+        SCOPED_TRACE(testing::Message() << name << " byte " << at << " set to " << int(value));
+        std::vector<char> bytes = whole;
+        bytes[at] = value;
+        std::ofstream(changed, std::ios::binary | std::ios::trunc)
+            .write(bytes.data(), bytes.size());
+        host::Reset();
+        HostObject picture = host::LoadPicture(changed);
+        EXPECT_EQ(host::LedgerErrors().size(), picture ? 0u : 1u);
+        if (picture) host::Unlock(picture);
+        ASSERT_EQ(host::LiveObjects(), 0);
+      }
+  }
+  std::filesystem::remove(changed);
+}
+
 TEST_F(Pictures, ARelativePathIsTakenFromTheProgramsFolder) {
   const std::string module = host::ModulePath();
   const std::string folder = module.substr(0, module.find_last_of("\\/") + 1);

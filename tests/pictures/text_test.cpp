@@ -155,13 +155,15 @@ TEST_F(Text, AMissingOrBrokenFontIsReportedAndDrawsNothing) {
   HostObject picture = host::NewPicture(40, 20);
   const std::string broken = (std::filesystem::current_path() / "broken.ttf").string();
   std::ofstream(broken, std::ios::binary) << "not a font, though long enough to have a header";
-  EXPECT_FALSE(host::SetFont("no/such/font.ttf"));
+  const std::string module = host::ModulePath();
+  const std::string missing = module.substr(0, module.find_last_of("\\/") + 1) + "no/such/font.ttf";
+  EXPECT_FALSE(host::SetFont("no/such/font.ttf"));  // from the program's folder
   host::DrawText(picture, "A", 0, 15, 0);
   EXPECT_FALSE(host::SetFont(broken));
   EXPECT_EQ(host::MeasureText("A").width, 0);
   EXPECT_THAT(host::LedgerErrors(),
-              ElementsAre(HasSubstr("SetFont: no/such/font.ttf: cannot open"),
-                          HasSubstr("DrawText: no font: no/such/font.ttf: cannot open"),
+              ElementsAre(HasSubstr("SetFont: " + missing + ": cannot open"),
+                          HasSubstr("DrawText: no font: " + missing + ": cannot open"),
                           HasSubstr("SetFont: " + broken + ": not a TrueType font"),
                           HasSubstr("MeasureText: no font: " + broken)));
   EXPECT_EQ(host::PicturePixel(picture, 4, 10), 0xFFFFFFu);
