@@ -34,10 +34,12 @@ void ScriptTest::TearDown() {
   EXPECT_LE(host::LiveObjects(), liveBefore + 1);
 }
 
-std::unique_ptr<basic::Script> ScriptTest::Load(const std::string& source,
-                                                const std::string& name) {
+std::unique_ptr<basic::Script> ScriptTest::Load(const std::string& source, const std::string& name,
+                                                const std::string& folder) {
   errors.clear();
-  std::unique_ptr<basic::Script> loaded = basic::LoadText(source, name, KX_SOURCE_DIR, errors);
+  const std::string root = KX_SOURCE_DIR;
+  std::unique_ptr<basic::Script> loaded =
+      basic::LoadText(source, name, folder.empty() ? root : root + "/" + folder, errors);
   if (loaded) loaded->OnError([this](const std::string& text) { runErrors.push_back(text); });
   return loaded;
 }

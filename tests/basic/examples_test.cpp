@@ -63,6 +63,8 @@ const Pair kPairs[] = {
     {"run_loop", "examples/basic/run_loop.bas", 100},
     {"depths", "examples/basic/depths.bas", 120},
     {"many_sprites", "examples/basic/many_sprites.bas", 60},
+    {"keyboard", "examples/basic/keyboard.bas", 160},
+    {"picture_files", "examples/basic/picture_files.bas", 300},
 };
 
 class ExamplePairs : public ScriptTest, public testing::WithParamInterface<Pair> {};
@@ -86,7 +88,8 @@ TEST_P(ExamplePairs, PlayTheSameInBothForms) {
     host::Unlock(cppGame.window);
   }
 
-  script = Load(ReadSource(pair.script), pair.script);
+  const std::string path = pair.script;
+  script = Load(ReadSource(path), path, path.substr(0, path.rfind('/')));
   ASSERT_TRUE(script) << errors;
   game.options.frames = pair.frames;
   ASSERT_TRUE(script->Start(game));
