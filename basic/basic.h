@@ -31,6 +31,8 @@ class Script {
   // Run-time errors: each as "file:line: run-time error: message (in Sub,
   // called from Sub at line n)". Without a handler they go to stderr.
   void OnError(std::function<void(const std::string&)> handler);
+  // The lines of Print; without a handler they go to stdout.
+  void OnPrint(std::function<void(const std::string&)> handler);
   // Backward jumps and calls the script may still make; unlimited unless set.
   void SetBudget(int64_t steps);
 

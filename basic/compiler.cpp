@@ -110,10 +110,11 @@ struct Builtin {
   int least, most;
 };
 const Builtin kBuiltins[] = {
-    {"Abs", 1, 1},  {"Min", 2, 2},   {"Max", 2, 2},   {"Sqr", 1, 1},         {"Sin", 1, 1},
-    {"Cos", 1, 1},  {"Floor", 1, 1}, {"Round", 1, 1}, {"Rnd", 0, 0},         {"Randomize", 1, 1},
-    {"Len", 1, 1},  {"Mid", 2, 3},   {"Chr", 1, 1},   {"RGB", 3, 3},         {"CInt", 1, 1},
-    {"CDbl", 1, 1}, {"Str", 1, 1},   {"Val", 1, 1},   {"LoadPicture", 1, 1}, {"TickCount", 0, 0},
+    {"Abs", 1, 1},   {"Min", 2, 2},   {"Max", 2, 2},   {"Sqr", 1, 1},         {"Sin", 1, 1},
+    {"Cos", 1, 1},   {"Floor", 1, 1}, {"Round", 1, 1}, {"Rnd", 0, 0},         {"Randomize", 1, 1},
+    {"Len", 1, 1},   {"Mid", 2, 3},   {"Chr", 1, 1},   {"RGB", 3, 3},         {"CInt", 1, 1},
+    {"CDbl", 1, 1},  {"Str", 1, 1},   {"Val", 1, 1},   {"LoadPicture", 1, 1}, {"TickCount", 0, 0},
+    {"Print", 1, 1},
 };
 const Builtin* FindBuiltin(const std::string& lower) {
   for (const Builtin& b : kBuiltins)
@@ -1354,6 +1355,20 @@ class Compiler {
       Emit(Rnd);
       return {Type::Double, false};
     }
+    if (name == "print") {
+      Val v = arg(0);
+      if (v.type == Type::Integer)
+        Emit(StrI);
+      else if (v.type == Type::Double)
+        Emit(StrD);
+      else if (v.type == Type::Boolean)
+        Emit(StrB);
+      else if (v.type != Type::String && v.type != Type::Error)
+        Error(args[0]->at,
+              std::string("Print writes numbers, Booleans and Strings, not a ") + TypeName(v.type));
+      Emit(Print);
+      return {Type::Void, false};
+    }
     if (name == "tickcount") {
       Emit(TickCount);
       return {Type::Integer, false};
@@ -1386,7 +1401,16 @@ class Compiler {
       return {Type::Integer, false};
     }
     if (name == "str") {
-      Val v = number(0);
+      Val v = arg(0);
+      if (v.type == Type::Boolean) {
+        Emit(StrB);
+        return {Type::String, false};
+      }
+      if (v.type != Type::Error && !Numeric(v.type)) {
+        Error(args[0]->at,
+              std::string("Str takes a number or a Boolean, not a ") + TypeName(v.type));
+        return {};
+      }
       if (v.type == Type::Error) return v;
       Emit(v.type == Type::Integer ? StrI : StrD);
       return {Type::String, false};

@@ -435,15 +435,15 @@ bool Machine::Execute(size_t entry) {
         COMPARE(EqI, i, ==)
         COMPARE(NeI, i, !=)
         COMPARE(LtI, i, <)
-        COMPARE(LeI, i, <=) COMPARE(GtI, i, >) COMPARE(GeI, i, >=) COMPARE(EqD, d, ==)
-            COMPARE(NeD, d, !=) COMPARE(LtD, d, <) COMPARE(LeD, d, <=) COMPARE(GtD, d, >)
-                COMPARE(GeD, d, >=) COMPARE(EqS, s, ==) COMPARE(NeS, s, !=) COMPARE(LtS, s, <)
-                    COMPARE(LeS, s, <=) COMPARE(GtS, s, >) COMPARE(GeS, s, >=) COMPARE(EqO, o, ==)
-                        COMPARE(NeO, o, !=) COMPARE(AndI, i, &) COMPARE(OrI, i, |)
-                            COMPARE(XorI, i, ^)
+        COMPARE(LeI, i, <=)
+        COMPARE(GtI, i, >) COMPARE(GeI, i, >=) COMPARE(EqD, d, ==) COMPARE(NeD, d, !=)
+            COMPARE(LtD, d, <) COMPARE(LeD, d, <=) COMPARE(GtD, d, >) COMPARE(GeD, d, >=)
+                COMPARE(EqS, s, ==) COMPARE(NeS, s, !=) COMPARE(LtS, s, <) COMPARE(LeS, s, <=)
+                    COMPARE(GtS, s, >) COMPARE(GeS, s, >=) COMPARE(EqO, o, ==) COMPARE(NeO, o, !=)
+                        COMPARE(AndI, i, &) COMPARE(OrI, i, |) COMPARE(XorI, i, ^)
 #undef COMPARE
-                                case NotI : sp[-1]
-                                                .i = ~sp[-1].i;
+                            case NotI : sp[-1]
+                                            .i = ~sp[-1].i;
         break;
       case NotB:
         sp[-1].i ^= 1;
@@ -700,6 +700,14 @@ bool Machine::Execute(size_t entry) {
         break;
       case StrD:
         sp[-1].s = DoubleText(sp[-1].d);
+        break;
+      case StrB:
+        sp[-1].s = sp[-1].i ? "True" : "False";
+        break;
+      case Print:
+        sp--;
+        SYNC();
+        if (onPrint_) onPrint_(sp->s);
         break;
       case ValS:
         sp[-1].d = TextValue(sp[-1].s);

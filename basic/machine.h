@@ -51,6 +51,9 @@ class Machine {
   void SetErrorHandler(std::function<void(const std::string&)> handler) {
     onError_ = std::move(handler);
   }
+  void SetPrintHandler(std::function<void(const std::string&)> handler) {
+    onPrint_ = std::move(handler);
+  }
   // Backward jumps and calls that may still run; every run-time error
   // once it is spent. Unlimited unless set.
   void SetBudget(int64_t steps) { budget_ = steps; }
@@ -81,7 +84,7 @@ class Machine {
   std::vector<Layout> layouts_;
   Slot* top_;                    // the first free slot, for a call from the host
   const int32_t* ip_ = nullptr;  // the operation under way, while the host runs
-  std::function<void(const std::string&)> onError_;
+  std::function<void(const std::string&)> onError_, onPrint_;
   int64_t budget_ = INT64_MAX;
   uint32_t random_ = 0;
   int errors_ = 0;

@@ -49,5 +49,6 @@ BASIC_OP(AbsI) BASIC_OP(AbsD) BASIC_OP(MinI) BASIC_OP(MaxI) BASIC_OP(MinD) BASIC
 BASIC_OP(Sqr) BASIC_OP(Sin) BASIC_OP(Cos) BASIC_OP(Floor) BASIC_OP(Round) BASIC_OP(CInt)
 BASIC_OP(Rnd) BASIC_OP(Randomize) BASIC_OP(TickCount)
 BASIC_OP(Len) BASIC_OP(Mid2) BASIC_OP(Mid3) BASIC_OP(Chr) BASIC_OP(Rgb)
-BASIC_OP(StrI) BASIC_OP(StrD) BASIC_OP(ValS)
-    // clang-format on
+BASIC_OP(StrI) BASIC_OP(StrD) BASIC_OP(StrB) BASIC_OP(ValS)
+BASIC_OP(Print)      // writes the String on the stack as a line
+                                         // clang-format on

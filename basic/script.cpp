@@ -24,6 +24,7 @@ Script::Script(std::unique_ptr<Program> program)
     : program_(std::move(program)), machine_(std::make_unique<Machine>(*program_)) {
   machine_->SetErrorHandler(
       [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); });
+  machine_->SetPrintHandler([](const std::string& text) { std::printf("%s\n", text.c_str()); });
   Scripts().push_back(this);
 }
 
@@ -34,6 +35,9 @@ Script::~Script() {
 
 void Script::OnError(std::function<void(const std::string&)> handler) {
   machine_->SetErrorHandler(std::move(handler));
+}
+void Script::OnPrint(std::function<void(const std::string&)> handler) {
+  machine_->SetPrintHandler(std::move(handler));
 }
 void Script::SetBudget(int64_t steps) { machine_->SetBudget(steps); }
 int Script::RuntimeErrors() const { return machine_->Errors(); }

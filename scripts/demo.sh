@@ -16,7 +16,7 @@ args=(--game demo)
 for a in "$@"; do
   if [ "$a" = --win32 ]; then
     win32=yes
-  elif [ "$a" = --game ]; then
+  elif [ "$a" = --game ] || [ "$a" = --script ]; then
     args=("${args[@]:2}" "$a")
   else
     args+=("$a")

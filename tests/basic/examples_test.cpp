@@ -52,6 +52,7 @@ struct Pair {
   const char* game;
   const char* script;
   int frames;
+  bool timed = false;  // what it shows depends on the clock, which only the stand-in makes virtual
 };
 
 const Pair kPairs[] = {
@@ -60,7 +61,7 @@ const Pair kPairs[] = {
     {"paint_tiles", "examples/basic/paint_tiles.bas", 200},
     {"priorities", "examples/basic/priorities.bas", 80},
     {"collision_groups", "examples/basic/collision_groups.bas", 150},
-    {"run_loop", "examples/basic/run_loop.bas", 100},
+    {"run_loop", "examples/basic/run_loop.bas", 100, true},
     {"depths", "examples/basic/depths.bas", 120},
     {"many_sprites", "examples/basic/many_sprites.bas", 60},
     {"keyboard", "examples/basic/keyboard.bas", 160},
@@ -100,18 +101,43 @@ TEST_P(ExamplePairs, PlayTheSameInBothForms) {
 #endif
 
   EXPECT_THAT(runErrors, testing::IsEmpty());
+  EXPECT_FALSE(cpp.summary.empty());
+#ifdef _WIN32
+  if (pair.timed) {
+    // Only what does not depend on the real clock.
+    for (Record* r : {&cpp, &bas}) r->summary.erase(r->summary.begin() + 1);
+    EXPECT_EQ(bas.summary, cpp.summary);
+    return;
+  }
+#endif
   ASSERT_EQ(bas.frames.size(), cpp.frames.size());
   for (size_t k = 0; k < cpp.frames.size(); k++)
     ASSERT_EQ(bas.frames[k], cpp.frames[k]) << "frame " << k;
   EXPECT_EQ(bas.copies, cpp.copies);
   EXPECT_EQ(bas.summary, cpp.summary);
-  EXPECT_FALSE(cpp.summary.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExamplePairs, testing::ValuesIn(kPairs),
                          [](const testing::TestParamInfo<Pair>& info) {
                            return std::string(info.param.game);
                          });
+
+// The README shows the first game's script whole, and the gallery links
+// every script beside its C++ form.
+TEST_F(ScriptTest, TheReadmeAndTheGalleryShowTheScripts) {
+  const std::string firstGame = ReadSource("examples/basic/first_game.bas");
+  ASSERT_FALSE(firstGame.empty());
+  const std::string readme = ReadSource("README.md");
+  size_t script = readme.find("```basic\n" + firstGame + "```\n");
+  EXPECT_NE(script, std::string::npos) << "README.md shows examples/basic/first_game.bas as it is";
+  EXPECT_LT(script, readme.find("```cpp\n")) << "the script comes before the C++ form";
+  const std::string gallery = ReadSource("docs/examples.md");
+  for (const Pair& pair : kPairs) {
+    SCOPED_TRACE(pair.game);
+    std::string file = std::string(pair.script).substr(std::string("examples/basic/").size());
+    EXPECT_NE(gallery.find("[`" + file + "`](../" + pair.script + ")"), std::string::npos);
+  }
+}
 
 }  // namespace
 
