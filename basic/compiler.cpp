@@ -76,6 +76,11 @@ Signature ParseDeclaration(const std::string& declaration) {
   return s;
 }
 
+// "an Integer", "a Sprite".
+std::string WithArticle(Type t) {
+  return std::string(t == Type::Integer ? "an " : "a ") + TypeName(t);
+}
+
 std::string Plural(size_t n, const char* word) {
   return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
@@ -110,11 +115,13 @@ struct Builtin {
   int least, most;
 };
 const Builtin kBuiltins[] = {
-    {"Abs", 1, 1},   {"Min", 2, 2},   {"Max", 2, 2},   {"Sqr", 1, 1},         {"Sin", 1, 1},
-    {"Cos", 1, 1},   {"Floor", 1, 1}, {"Round", 1, 1}, {"Rnd", 0, 0},         {"Randomize", 1, 1},
-    {"Len", 1, 1},   {"Mid", 2, 3},   {"Chr", 1, 1},   {"RGB", 3, 3},         {"CInt", 1, 1},
-    {"CDbl", 1, 1},  {"Str", 1, 1},   {"Val", 1, 1},   {"LoadPicture", 1, 1}, {"TickCount", 0, 0},
-    {"Print", 1, 1},
+    {"Abs", 1, 1},        {"Min", 2, 2},       {"Max", 2, 2},         {"Sqr", 1, 1},
+    {"Sin", 1, 1},        {"Cos", 1, 1},       {"Floor", 1, 1},       {"Round", 1, 1},
+    {"Rnd", 0, 0},        {"Randomize", 1, 1}, {"Len", 1, 1},         {"Mid", 2, 3},
+    {"Chr", 1, 1},        {"RGB", 3, 3},       {"CInt", 1, 1},        {"CDbl", 1, 1},
+    {"Str", 1, 1},        {"Val", 1, 1},       {"LoadPicture", 1, 1}, {"TickCount", 0, 0},
+    {"Player", 0, 0},     {"HoldKey", 2, 2},   {"TextWidth", 2, 2},   {"TextHeight", 1, 1},
+    {"TextAscent", 1, 1}, {"Print", 1, 1},
 };
 const Builtin* FindBuiltin(const std::string& lower) {
   for (const Builtin& b : kBuiltins)
@@ -1307,7 +1314,7 @@ class Compiler {
     auto number = [&](size_t k) {
       Val v = arg(k);
       if (v.type != Type::Error && !Numeric(v.type)) {
-        Error(args[k]->at, std::string(b.name) + " takes a number, not a " + TypeName(v.type));
+        Error(args[k]->at, std::string(b.name) + " takes a number, not " + WithArticle(v.type));
         return Val{};
       }
       return v;
@@ -1368,6 +1375,27 @@ class Compiler {
               std::string("Print writes numbers, Booleans and Strings, not a ") + TypeName(v.type));
       Emit(Print);
       return {Type::Void, false};
+    }
+    if (name == "player") {
+      Emit(Player);
+      return {Type::Boolean, false};
+    }
+    if (name == "holdkey") {
+      Expect(args[0], Type::Integer, "a virtual key");
+      Expect(args[1], Type::Boolean, "whether the key is held");
+      Emit(HoldKey);
+      return {Type::Void, false};
+    }
+    if (name == "textwidth") {
+      Expect(args[0], Type::String, "the text");
+      Expect(args[1], Type::Integer, "the text's size");
+      Emit(TextWidth);
+      return {Type::Integer, false};
+    }
+    if (name == "textheight" || name == "textascent") {
+      Expect(args[0], Type::Integer, "the text's size");
+      Emit(name == "textheight" ? TextHeight : TextAscent);
+      return {Type::Integer, false};
     }
     if (name == "tickcount") {
       Emit(TickCount);
@@ -1453,8 +1481,7 @@ class Compiler {
     Val object = Borrowed(member->left);
     if (object.type == Type::Error) return Type::Error;
     if (!IsObject(object.type) || object.type == Type::Nothing) {
-      Error(member->left->at,
-            std::string("a ") + TypeName(object.type) + " has no members (." + member->text + ")");
+      Error(member->left->at, WithArticle(object.type) + " has no members (." + member->text + ")");
       return Type::Error;
     }
     return object.type;

@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "basic/pictures.h"
 #include "platform/win32_api.h"
@@ -14,11 +15,12 @@ namespace basic {
 
 namespace {
 
-constexpr size_t kStackSlots = 1 << 16;
+constexpr size_t kStackSlots = 1 << 15;
 constexpr size_t kDeepestCall = 2000;
 // Room for the operands of the deepest expression the parser admits.
-constexpr size_t kExpressionRoom = 4096;
-constexpr int64_t kLargestArray = 1 << 24;
+constexpr size_t kExpressionRoom = 8192;
+constexpr int64_t kLargestArray = 1 << 20;
+constexpr size_t kLongestString = 1 << 16;
 
 uint32_t Seeded(int32_t seed) {
   uint32_t state = static_cast<uint32_t>(seed) ^ 0x9E3779B9u;
@@ -67,6 +69,13 @@ Machine::Machine(const Program& program)
 }
 
 Machine::~Machine() { ReleaseGlobals(); }
+
+void Machine::ReleaseKeys() {
+  if (!keysHeld_) return;
+  std::memset(keys_, 0, sizeof keys_);
+  SetKeyboardState(keys_);
+  keysHeld_ = false;
+}
 
 void Machine::ReleaseGlobals() {
   for (size_t k = 0; k < globals_.size(); k++) Release(globals_[k], p_.globalHolds[k]);
@@ -424,6 +433,8 @@ bool Machine::Execute(size_t entry) {
         sp[-1].d = sp[-1].i;
         break;
       case Concat:
+        if (sp[-2].s.size() + sp[-1].s.size() > kLongestString)
+          FAIL("a String holds at most " + std::to_string(kLongestString) + " characters");
         sp[-2].s += sp[-1].s;
         sp--;
         break;
@@ -436,11 +447,13 @@ bool Machine::Execute(size_t entry) {
         COMPARE(NeI, i, !=)
         COMPARE(LtI, i, <)
         COMPARE(LeI, i, <=)
-        COMPARE(GtI, i, >) COMPARE(GeI, i, >=) COMPARE(EqD, d, ==) COMPARE(NeD, d, !=)
-            COMPARE(LtD, d, <) COMPARE(LeD, d, <=) COMPARE(GtD, d, >) COMPARE(GeD, d, >=)
-                COMPARE(EqS, s, ==) COMPARE(NeS, s, !=) COMPARE(LtS, s, <) COMPARE(LeS, s, <=)
-                    COMPARE(GtS, s, >) COMPARE(GeS, s, >=) COMPARE(EqO, o, ==) COMPARE(NeO, o, !=)
-                        COMPARE(AndI, i, &) COMPARE(OrI, i, |) COMPARE(XorI, i, ^)
+        COMPARE(GtI, i, >)
+        COMPARE(GeI, i, >=)
+        COMPARE(EqD, d, ==) COMPARE(NeD, d, !=) COMPARE(LtD, d, <) COMPARE(LeD, d, <=)
+            COMPARE(GtD, d, >) COMPARE(GeD, d, >=) COMPARE(EqS, s, ==) COMPARE(NeS, s, !=)
+                COMPARE(LtS, s, <) COMPARE(LeS, s, <=) COMPARE(GtS, s, >) COMPARE(GeS, s, >=)
+                    COMPARE(EqO, o, ==) COMPARE(NeO, o, !=) COMPARE(AndI, i, &) COMPARE(OrI, i, |)
+                        COMPARE(XorI, i, ^)
 #undef COMPARE
                             case NotI : sp[-1]
                                             .i = ~sp[-1].i;
@@ -656,6 +669,26 @@ bool Machine::Execute(size_t entry) {
         sp->d = (random_ >> 8) / 16777216.0;
         sp++;
         break;
+      case Player:
+        sp->i = player_;
+        sp++;
+        break;
+      case HoldKey:
+        sp -= 2;
+        keys_[sp[0].i & 255] = sp[1].i ? 0x80 : 0;
+        keysHeld_ = true;
+        SetKeyboardState(keys_);
+        break;
+      case TextWidth:
+        sp--;
+        sp[-1].i = host::MeasureText(sp[-1].s, sp[0].i).width;
+        break;
+      case TextHeight:
+      case TextAscent: {
+        host::TextMetrics m = host::MeasureText("", sp[-1].i);
+        sp[-1].i = ip[-1] == TextHeight ? m.height : m.ascent;
+        break;
+      }
       case TickCount:
         sp->i = static_cast<int32_t>(GetTickCount());
         sp++;

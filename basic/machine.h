@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "basic/internal.h"
+#include "platform/win32_api.h"
 
 namespace basic {
 
@@ -58,6 +59,10 @@ class Machine {
   // once it is spent. Unlimited unless set.
   void SetBudget(int64_t steps) { budget_ = steps; }
   bool Running() const { return !frames_.empty(); }
+  // Whether a player is at the keyboard, for Player().
+  void SetPlayer(bool player) { player_ = player; }
+  // Lets go of the keys HoldKey pressed, if it pressed any.
+  void ReleaseKeys();
   int Errors() const { return errors_; }
 
  private:
@@ -88,6 +93,9 @@ class Machine {
   int64_t budget_ = INT64_MAX;
   uint32_t random_ = 0;
   int errors_ = 0;
+  int32_t player_ = 0;
+  BYTE keys_[256] = {};  // what HoldKey gave the keyboard
+  bool keysHeld_ = false;
 };
 
 }  // namespace basic

@@ -48,7 +48,9 @@ BASIC_OP(NewPicture) BASIC_OP(LoadPicture)
 BASIC_OP(AbsI) BASIC_OP(AbsD) BASIC_OP(MinI) BASIC_OP(MaxI) BASIC_OP(MinD) BASIC_OP(MaxD)
 BASIC_OP(Sqr) BASIC_OP(Sin) BASIC_OP(Cos) BASIC_OP(Floor) BASIC_OP(Round) BASIC_OP(CInt)
 BASIC_OP(Rnd) BASIC_OP(Randomize) BASIC_OP(TickCount)
+BASIC_OP(Player) BASIC_OP(HoldKey)
+BASIC_OP(TextWidth) BASIC_OP(TextHeight) BASIC_OP(TextAscent)
 BASIC_OP(Len) BASIC_OP(Mid2) BASIC_OP(Mid3) BASIC_OP(Chr) BASIC_OP(Rgb)
 BASIC_OP(StrI) BASIC_OP(StrD) BASIC_OP(StrB) BASIC_OP(ValS)
 BASIC_OP(Print)      // writes the String on the stack as a line
-                                         // clang-format on
+                                                 // clang-format on

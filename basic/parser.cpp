@@ -9,6 +9,8 @@ namespace basic {
 namespace {
 
 constexpr int kDeepest = 100;  // nested blocks and expressions
+// With kDeepest, what bounds the operands an expression leaves on the stack.
+constexpr size_t kMostParameters = 64;
 
 const char* const kReserved[] = {
     "and",  "as",   "byval",   "case", "const",    "control", "dim",    "do",   "else", "elseif",
@@ -240,6 +242,9 @@ class Parser {
           param.name = pn.lower, param.text = pn.text, param.at = pn.at;
           Expect("as", "As and the parameter's type");
           param.type = TakeType();
+          if (p->params.size() == kMostParameters)
+            Fail(pn, "a Sub or Function takes at most " + std::to_string(kMostParameters) +
+                         " parameters");
           p->params.push_back(param);
         } while (AcceptSymbol(","));
         ExpectSymbol(")");
@@ -357,7 +362,7 @@ class Parser {
     }
     if (Reserved(w)) Fail(at, "'" + at.text + "' cannot start a statement here");
     // An assignment or a call, with or without parentheses.
-    Expr* target = Postfix();
+    Expr* target = Postfix(true);
     if (AcceptSymbol("=")) {
       Stmt* s = NewStmt(S::Assign, at);
       s->target = target;
@@ -454,7 +459,7 @@ class Parser {
     }
     if (at.kind != Tok::Name || Reserved(at.lower))
       Fail(at, "expected a simple statement after Then, found " + Describe(at));
-    Expr* target = Postfix();
+    Expr* target = Postfix(true);
     if (AcceptSymbol("=")) {
       Stmt* s = NewStmt(S::Assign, at);
       s->target = target;
@@ -684,7 +689,28 @@ class Parser {
     }
     return Postfix();
   }
-  Expr* Postfix() {
+  // In "Move (x + 1) * 2, y" the parenthesis starts the first argument of
+  // a call without parentheses: what follows its closing one continues an
+  // argument, where after a call's or an element's parentheses only '.',
+  // '(', '=', Else or the end of the statement may come.
+  bool ParenthesisStartsArguments() const {
+    int depth = 0;
+    for (int k = 0;; k++) {
+      const Token& t = Peek(k);
+      if (t.kind == Tok::Newline || t.kind == Tok::End) return false;
+      if (t.kind != Tok::Symbol) continue;
+      if (t.text == "(") depth++;
+      if (t.text == ")" && --depth == 0) {
+        const Token& after = Peek(k + 1);
+        if (after.kind == Tok::Newline || after.kind == Tok::End) return false;
+        if (after.kind == Tok::Name && after.lower == "else") return false;
+        return !(after.kind == Tok::Symbol &&
+                 (after.text == "." || after.text == "(" || after.text == "="));
+      }
+    }
+  }
+
+  Expr* Postfix(bool statement = false) {
     Expr* e = Primary();
     for (;;) {
       if (IsSymbol(".")) {
@@ -697,6 +723,7 @@ class Parser {
         m->name = name.lower, m->text = name.text, m->left = e;
         e = m;
       } else if (IsSymbol("(")) {
+        if (statement && ParenthesisStartsArguments()) return e;
         const Token& open = Take();
         Expr* a = NewExpr(E::Apply, open);
         a->at = e->at;

@@ -46,6 +46,7 @@ std::string Script::Where() const { return machine_->Where(); }
 bool Script::Start(host::Game& game) {
   const Program& p = *program_;
   if (!p.hasWindow) return false;
+  machine_->SetPlayer(game.options.player);
   window_ = host::NewWindow(p.windowWidth, p.windowHeight);
   HostObject surface = nullptr;
   std::vector<HostObject> controls;
@@ -91,6 +92,7 @@ void Script::End() {
   host::Unlock(window_);
   window_ = nullptr;
   machine_->ReleaseGlobals();
+  machine_->ReleaseKeys();
 }
 
 std::vector<std::string> Script::Summary() {

@@ -37,9 +37,8 @@ void ScriptTest::TearDown() {
 std::unique_ptr<basic::Script> ScriptTest::Load(const std::string& source, const std::string& name,
                                                 const std::string& folder) {
   errors.clear();
-  const std::string root = KX_SOURCE_DIR;
   std::unique_ptr<basic::Script> loaded =
-      basic::LoadText(source, name, folder.empty() ? root : root + "/" + folder, errors);
+      basic::LoadText(source, name, std::string(KX_SOURCE_DIR) + "/" + folder, errors);
   if (loaded) loaded->OnError([this](const std::string& text) { runErrors.push_back(text); });
   return loaded;
 }

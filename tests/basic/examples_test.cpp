@@ -89,8 +89,7 @@ TEST_P(ExamplePairs, PlayTheSameInBothForms) {
     host::Unlock(cppGame.window);
   }
 
-  const std::string path = pair.script;
-  script = Load(ReadSource(path), path, path.substr(0, path.rfind('/')));
+  script = Load(ReadSource(pair.script), pair.script, "examples/basic");
   ASSERT_TRUE(script) << errors;
   game.options.frames = pair.frames;
   ASSERT_TRUE(script->Start(game));

@@ -21,8 +21,8 @@ class ScriptTest : public testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Loads the script; null with its messages in errors. LoadPicture looks
-  // in folder, a folder of the source tree.
+  // Loads the script; null with its messages in errors.
+  // LoadPicture looks in folder, from the top of the source tree.
   std::unique_ptr<basic::Script> Load(const std::string& source,
                                       const std::string& name = "test.bas",
                                       const std::string& folder = "");
