@@ -379,7 +379,7 @@ class Compiler {
     std::vector<std::string> names;
     for (const KeyName& k : KeyNames()) {
       if (Lower(k.name) == e->name) {
-        c.type = Type::Integer, c.i = k.code;
+        c.type = Type::Integer, c.i = static_cast<int32_t>(k.code);
         return c;
       }
       names.push_back(k.name);
