@@ -379,7 +379,7 @@ class Compiler {
     std::vector<std::string> names;
     for (const KeyName& k : KeyNames()) {
       if (Lower(k.name) == e->name) {
-        c.type = Type::Integer, c.i = k.code;
+        c.type = Type::Integer, c.i = static_cast<int32_t>(k.code);
         return c;
       }
       names.push_back(k.name);
@@ -1463,7 +1463,8 @@ class Compiler {
     std::vector<std::string> names;
     if (t == Type::Picture) return {"Width", "Height", "Graphics"};
     if (t == Type::Graphics)
-      return {"ForeColor", "TextSize", "FillRect", "DrawPicture", "DrawString", "Pixel"};
+      return {"ForeColor", "TextSize",    "StringWidth", "TextHeight", "TextAscent",
+              "FillRect",  "DrawPicture", "DrawString",  "Pixel"};
     const host::ClassInfo* cls = host::FindClass(TypeName(t));
     if (!cls) return names;
     for (const PropertyEntry& p : cls->properties) names.push_back(p.name);
@@ -1615,6 +1616,9 @@ class Compiler {
         {Type::Picture, "graphics", PictureGraphics, {}, Type::Graphics, true},
         {Type::Graphics, "forecolor", GraphicsForeColorGet, {}, Type::Integer, false},
         {Type::Graphics, "textsize", GraphicsTextSizeGet, {}, Type::Integer, false},
+        {Type::Graphics, "stringwidth", GraphicsStringWidth, {Type::String}, Type::Integer, false},
+        {Type::Graphics, "textheight", GraphicsTextHeight, {}, Type::Integer, false},
+        {Type::Graphics, "textascent", GraphicsTextAscent, {}, Type::Integer, false},
         {Type::Graphics,
          "fillrect",
          GraphicsFillRect,

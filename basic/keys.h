@@ -1,14 +1,15 @@
 // The key codes by name, for Key.Name in scripts.
 #pragma once
 
-#include <cstdint>
 #include <vector>
+
+#include "host/keys.h"
 
 namespace basic {
 
 struct KeyName {
   const char* name;
-  int32_t code;
+  Key code;
 };
 const std::vector<KeyName>& KeyNames();
 

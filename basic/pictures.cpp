@@ -64,6 +64,20 @@ bool RunHostMember(HostMember member, Slot*& sp, std::string& error) {
       host::SetTextSize(sp[-2].o, sp[-1].i);
       sp -= 2;
       return true;
+    // Measured in the font's metrics at the graphics object's TextSize.
+    case GraphicsStringWidth:
+      if (!Present(sp[-2].o, "StringWidth", error)) return false;
+      sp[-2].i = host::MeasureText(sp[-1].s, host::TextSize(sp[-2].o)).width;
+      sp--;
+      return true;
+    case GraphicsTextHeight:
+      if (!Present(sp[-1].o, "TextHeight", error)) return false;
+      sp[-1].i = host::MeasureText("", host::TextSize(sp[-1].o)).height;
+      return true;
+    case GraphicsTextAscent:
+      if (!Present(sp[-1].o, "TextAscent", error)) return false;
+      sp[-1].i = host::MeasureText("", host::TextSize(sp[-1].o)).ascent;
+      return true;
     case GraphicsFillRect:
       if (!Present(sp[-5].o, "FillRect", error)) return false;
       host::FillRect(sp[-5].o, sp[-4].i, sp[-3].i, sp[-2].i, sp[-1].i);

@@ -195,12 +195,17 @@ void ReportScriptError(Run& run, const host::ScriptError& error) {
                                       : "before the first frame";
   std::string named = error.className.empty() ? error.operation : error.className;
   if (!error.member.empty()) named += "." + error.member;
-  // A host error that a script's call caused names the script's line; the
-  // script's own errors name it already.
-  std::string line = error.operation == "script" ? "" : basic::CurrentLocation();
-  if (!line.empty()) line = " at " + line;
-  std::fprintf(stderr, "kxrun: script error %s, %s: %s%s\n", where.c_str(), named.c_str(),
-               error.text.c_str(), line.c_str());
+  std::fprintf(stderr, "kxrun: script error %s, %s: %s\n", where.c_str(), named.c_str(),
+               error.text.c_str());
+  // A host error of a script's call is placed in the script, not in the
+  // interpreter's own source; the script's own errors name their place.
+  const std::string script = error.operation == "script" ? "" : basic::CurrentLocation();
+  std::string more = !script.empty()      ? "at " + script
+                     : error.file.empty() ? ""
+                                          : "at " + error.file + ":" + std::to_string(error.line);
+  if (!error.suggestion.empty())
+    more += (more.empty() ? "" : "; ") + std::string("did you mean `") + error.suggestion + "`?";
+  if (!more.empty()) std::fprintf(stderr, "kxrun:   %s\n", more.c_str());
   if (run.distinctErrors.size() == kDistinctErrors)
     std::fprintf(stderr, "kxrun: further distinct script errors are only counted\n");
   if (run.options.strict) {
@@ -224,6 +229,9 @@ void Watch(Run& run) {
     run.lastActivity = Clock::now();
   };
   watchers.scriptError = [&run](const host::ScriptError& error) { ReportScriptError(run, error); };
+  watchers.warning = [](const std::string& warning) {
+    std::fprintf(stderr, "kxrun: warning: %s\n", warning.c_str());
+  };
   host::Watch(watchers);
 }
 
@@ -282,7 +290,10 @@ bool SetUpScript(Run& run) {
     return false;
   }
   run.script->OnError([&run](const std::string& text) {
-    ReportScriptError(run, {"script", "", "", text});
+    host::ScriptError error;
+    error.operation = "script";
+    error.text = text;
+    ReportScriptError(run, error);
   });
   run.game.options = run.options.game;
   if (!run.script->Start(run.game)) {
@@ -442,6 +453,11 @@ int main(int argc, char** argv) {
                  "             [--gif-frames N] [--overlay] [--strict] [--frame-dump FILE]\n");
     return 2;
   }
+  if (!host::RefusedGames().empty()) {
+    for (const std::string& refused : host::RefusedGames())
+      std::fprintf(stderr, "kxrun: %s\n", refused.c_str());
+    return 1;
+  }
   host::Reset();
   if (!host::LoadModule(host::ModulePath())) {
     std::fprintf(stderr, "kxrun: cannot load %s\n", host::ModulePath().c_str());
@@ -474,6 +490,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kxrun: writing the output failed\n");
     status = 1;
   }
+  // With the statistics: a game may leave its objects to the end of the process.
+  for (const std::string& object : host::ScriptObjectReport())
+    std::printf("never released by the game: %s\n", object.c_str());
   if (!ReportLedger()) status = 1;
   return status;
 }

@@ -461,6 +461,26 @@ TEST_F(ScriptTest, HostErrorsOfAScriptCallAreThoseOfTheHost) {
   EXPECT_EQ(script->Summary(), std::vector<std::string>{"3;"});
 }
 
+TEST_F(ScriptTest, GraphicsMeasureTextAtTheirTextSize) {
+  script = Load(
+      Wrap("Dim g As Graphics = New Picture(1, 1).Graphics\nShow Str(g.StringWidth(\"Coins 12\")) "
+           "& \" \" "
+           "& Str(g.TextHeight) & \" \" & Str(g.TextAscent)\ng.TextSize = 30\nShow "
+           "Str(g.StringWidth(\"ab\")) & \" \" & Str(g.TextHeight) & \" \" & Str(g.TextAscent)",
+           ""));
+  ASSERT_TRUE(script) << errors;
+  ASSERT_TRUE(Start(*script));
+  EXPECT_THAT(runErrors, testing::IsEmpty());
+  const host::TextMetrics small = host::MeasureText("Coins 12"),
+                          large = host::MeasureText("ab", 30);
+  ASSERT_GT(large.height, small.height);
+  EXPECT_EQ(script->Summary(),
+            std::vector<std::string>{
+                std::to_string(small.width) + " " + std::to_string(small.height) + " " +
+                std::to_string(small.ascent) + ";" + std::to_string(large.width) + " " +
+                std::to_string(large.height) + " " + std::to_string(large.ascent) + ";"});
+}
+
 }  // namespace
 
 }  // namespace basic_test
