@@ -1087,8 +1087,12 @@ class Compiler {
   }
 
   Val New(Expr* e) {
+    if (e->name == "sprite" && e->args.empty()) {
+      Emit(NewSprite);  // on no surface until Attach
+      return {Type::Sprite, true};
+    }
     if (e->name != "picture") {
-      Error(e->at, "New makes a Picture; make sprites with a surface's NewSprite");
+      Error(e->at, "New makes a Picture(width, height) or a Sprite");
       for (Expr* a : e->args) Discard(Expression(a));
       return {};
     }

@@ -449,14 +449,14 @@ bool Machine::Execute(size_t entry) {
         COMPARE(LeI, i, <=)
         COMPARE(GtI, i, >)
         COMPARE(GeI, i, >=)
-        COMPARE(EqD, d, ==) COMPARE(NeD, d, !=) COMPARE(LtD, d, <) COMPARE(LeD, d, <=)
-            COMPARE(GtD, d, >) COMPARE(GeD, d, >=) COMPARE(EqS, s, ==) COMPARE(NeS, s, !=)
-                COMPARE(LtS, s, <) COMPARE(LeS, s, <=) COMPARE(GtS, s, >) COMPARE(GeS, s, >=)
-                    COMPARE(EqO, o, ==) COMPARE(NeO, o, !=) COMPARE(AndI, i, &) COMPARE(OrI, i, |)
-                        COMPARE(XorI, i, ^)
+        COMPARE(EqD, d, ==)
+        COMPARE(NeD, d, !=) COMPARE(LtD, d, <) COMPARE(LeD, d, <=) COMPARE(GtD, d, >)
+            COMPARE(GeD, d, >=) COMPARE(EqS, s, ==) COMPARE(NeS, s, !=) COMPARE(LtS, s, <)
+                COMPARE(LeS, s, <=) COMPARE(GtS, s, >) COMPARE(GeS, s, >=) COMPARE(EqO, o, ==)
+                    COMPARE(NeO, o, !=) COMPARE(AndI, i, &) COMPARE(OrI, i, |) COMPARE(XorI, i, ^)
 #undef COMPARE
-                            case NotI : sp[-1]
-                                            .i = ~sp[-1].i;
+                        case NotI : sp[-1]
+                                        .i = ~sp[-1].i;
         break;
       case NotB:
         sp[-1].i ^= 1;
@@ -612,13 +612,14 @@ bool Machine::Execute(size_t entry) {
         sp[-1].o = picture;
         break;
       }
-      case LoadPicture: {
-        SYNC();
-        HostObject picture = ReadPicture(p_.folder, sp[-1].s, message);
-        if (!picture) goto fail;
-        sp[-1].o = picture;
+      case NewSprite:
+        sp->o = host::NewInstance("Sprite");
+        sp++;
         break;
-      }
+      case LoadPicture:
+        SYNC();
+        sp[-1].o = ReadPicture(p_.folder, sp[-1].s);
+        break;
       case AbsI:
         if (sp[-1].i == INT32_MIN) FAIL("overflow: Abs(-2147483648) is beyond the Integer range");
         sp[-1].i = sp[-1].i < 0 ? -sp[-1].i : sp[-1].i;

@@ -44,7 +44,7 @@ BASIC_OP(GetProperty)  // index in properties
 BASIC_OP(SetProperty)  // index in properties
 BASIC_OP(CallMethod)   // index in methods, arguments
 BASIC_OP(HostOp)       // HostMember
-BASIC_OP(NewPicture) BASIC_OP(LoadPicture)
+BASIC_OP(NewPicture) BASIC_OP(LoadPicture) BASIC_OP(NewSprite)
 BASIC_OP(AbsI) BASIC_OP(AbsD) BASIC_OP(MinI) BASIC_OP(MaxI) BASIC_OP(MinD) BASIC_OP(MaxD)
 BASIC_OP(Sqr) BASIC_OP(Sin) BASIC_OP(Cos) BASIC_OP(Floor) BASIC_OP(Round) BASIC_OP(CInt)
 BASIC_OP(Rnd) BASIC_OP(Randomize) BASIC_OP(TickCount)

@@ -25,13 +25,11 @@ HostObject MakePicture(int32_t width, int32_t height, std::string& error) {
   return host::NewPicture(width, height);
 }
 
-HostObject ReadPicture(const std::string& folder, const std::string& file, std::string& error) {
-  bool absolute =
-      !file.empty() && (file[0] == '/' || file[0] == '\\' || (file.size() > 1 && file[1] == ':'));
-  std::string path = absolute || folder.empty() ? file : folder + "/" + file;
-  HostObject picture = host::LoadPicture(path);
-  if (!picture) error = "LoadPicture(\"" + file + "\") found no picture it could use";
-  return picture;
+HostObject ReadPicture(const std::string& folder, const std::string& file) {
+  bool absolute = !file.empty() && (file[0] == '/' || file[0] == '\\' ||
+                                    (file.size() > 1 && file[1] == ':'));
+  // Null after the host's own script error, which says why.
+  return host::LoadPicture(absolute || folder.empty() ? file : folder + "/" + file);
 }
 
 bool RunHostMember(HostMember member, Slot*& sp, std::string& error) {

@@ -66,6 +66,7 @@ const Pair kPairs[] = {
     {"many_sprites", "examples/basic/many_sprites.bas", 60},
     {"keyboard", "examples/basic/keyboard.bas", 160},
     {"picture_files", "examples/basic/picture_files.bas", 300},
+    {"demo", "examples/basic/demo.bas", 300},
 };
 
 class ExamplePairs : public ScriptTest, public testing::WithParamInterface<Pair> {};
