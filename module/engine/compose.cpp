@@ -119,6 +119,7 @@ void BeginFrame(SpriteSurfaceData& surface) {
 void ComposeFrame(SpriteSurfaceData& surface) {
   DibBitmap* view = surface.ViewBitmap;
   if (!view) return;  // closed, or never built
+  NoteViewWrite(surface);
   const uint32_t n = surface.Sprites.Count;
   void* const* items = surface.Sprites.Items;
   auto at = [items](uint32_t i) { return static_cast<SpriteData*>(items[i]); };
@@ -177,9 +178,11 @@ void ComposeFrame(SpriteSurfaceData& surface) {
     // cover more than the view, the whole view is restored in one copy: the
     // pixels come out the same, and the cells marked are those that the
     // single erasures would mark. A view restored already (by a scroll)
-    // needs only the marks.
+    // needs only the marks. The copy rests on the view being the tile
+    // buffer outside the sprites' last-drawn rectangles, which sprites
+    // drawn at another scroll may have broken.
     bool restored = view->ShowsNoSprite;
-    if (!restored) {
+    if (!restored && !view->HoldsStraySprites) {
       bool allDrawn = true;
       for (uint32_t i = 0; i < n && allDrawn; i++) allDrawn = !at(i)->Visible || at(i)->NeedsDraw;
       int64_t erased = 0;
@@ -207,6 +210,8 @@ void ComposeFrame(SpriteSurfaceData& surface) {
       DrawSprite(surface, *s);
       s->NeedsDraw = 0;
     }
+    view->DrawnScrollX = scrollX;
+    view->DrawnScrollY = scrollY;
   }
 
   FlushDirtyCells(surface, view);
