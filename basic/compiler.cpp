@@ -1509,7 +1509,7 @@ class Compiler {
         Error(member->at, cls + "." + member->text + " cannot be read");
         return {};
       }
-      Emit(GetProperty, PropertyIndex(property));
+      Emit(GetProperty, PropertyIndex(property), member->at.line);
       return {PropertyType(property), false};
     }
     host::Method method = host::FindMethod(cls, member->text);
@@ -1530,6 +1530,7 @@ class Compiler {
     p_.methods.push_back(method);
     Emit(CallMethod, static_cast<int32_t>(p_.methods.size()) - 1,
          static_cast<int32_t>(args.size()));
+    Emit(member->at.line);
     return {sig.result, IsObject(sig.result)};
   }
 
@@ -1598,7 +1599,7 @@ class Compiler {
       return;
     }
     Expect(value, PropertyType(property), cls + "." + member->text);
-    Emit(SetProperty, PropertyIndex(property));
+    Emit(SetProperty, PropertyIndex(property), member->at.line);
   }
 
   Val HostMemberCall(Expr* member, Type t, const std::vector<Expr*>& args, bool parens) {

@@ -450,10 +450,11 @@ bool Machine::Execute(size_t entry) {
         COMPARE(GtI, i, >)
         COMPARE(GeI, i, >=)
         COMPARE(EqD, d, ==)
-        COMPARE(NeD, d, !=) COMPARE(LtD, d, <) COMPARE(LeD, d, <=) COMPARE(GtD, d, >)
-            COMPARE(GeD, d, >=) COMPARE(EqS, s, ==) COMPARE(NeS, s, !=) COMPARE(LtS, s, <)
-                COMPARE(LeS, s, <=) COMPARE(GtS, s, >) COMPARE(GeS, s, >=) COMPARE(EqO, o, ==)
-                    COMPARE(NeO, o, !=) COMPARE(AndI, i, &) COMPARE(OrI, i, |) COMPARE(XorI, i, ^)
+        COMPARE(NeD, d, !=)
+        COMPARE(LtD, d, <) COMPARE(LeD, d, <=) COMPARE(GtD, d, >) COMPARE(GeD, d, >=)
+            COMPARE(EqS, s, ==) COMPARE(NeS, s, !=) COMPARE(LtS, s, <) COMPARE(LeS, s, <=)
+                COMPARE(GtS, s, >) COMPARE(GeS, s, >=) COMPARE(EqO, o, ==) COMPARE(NeO, o, !=)
+                    COMPARE(AndI, i, &) COMPARE(OrI, i, |) COMPARE(XorI, i, ^)
 #undef COMPARE
                         case NotI : sp[-1]
                                         .i = ~sp[-1].i;
@@ -556,9 +557,10 @@ bool Machine::Execute(size_t entry) {
       }
       case GetProperty: {
         const host::Property& property = p_.properties[*ip++];
+        int line = *ip++;
         if (!sp[-1].o) FAIL("Nothing has no " + property.name + ": the object is Nothing");
         SYNC();
-        host::Value v = host::Get(sp[-1].o, property);
+        host::Value v = host::Get(sp[-1].o, property, p_.file.c_str(), line);
         if (property.type == host::Value::Object)
           sp[-1].o = v.o;
         else
@@ -567,18 +569,19 @@ bool Machine::Execute(size_t entry) {
       }
       case SetProperty: {
         const host::Property& property = p_.properties[*ip++];
+        int line = *ip++;
         if (!sp[-2].o) FAIL("Nothing has no " + property.name + ": the object is Nothing");
         SYNC();
         host::Value v = property.type == host::Value::Object    ? host::Value(sp[-1].o)
                         : property.type == host::Value::Boolean ? host::Value::Bool(sp[-1].i != 0)
                                                                 : host::Value(sp[-1].i);
-        host::Set(sp[-2].o, property, v);
+        host::Set(sp[-2].o, property, v, p_.file.c_str(), line);
         sp -= 2;
         break;
       }
       case CallMethod: {
         const host::Method& method = p_.methods[*ip++];
-        int count = *ip++;
+        int count = *ip++, line = *ip++;
         Slot* object = sp - count - 1;
         if (!object->o) FAIL("Nothing has no " + method.name + ": the object is Nothing");
         std::vector<host::Value> args(static_cast<size_t>(count));
@@ -589,7 +592,7 @@ bool Machine::Execute(size_t entry) {
                                                    : host::Value(object[1 + k].i);
         }
         SYNC();
-        host::Value v = host::Call(object->o, method, std::move(args));
+        host::Value v = host::Call(object->o, method, std::move(args), p_.file.c_str(), line);
         sp = object;
         if (method.hasResult) {
           if (method.result == host::Value::Object)

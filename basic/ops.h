@@ -40,9 +40,10 @@ BASIC_OP(ForEnterD) BASIC_OP(ForNextD)
 BASIC_OP(CallFunction)  // function, arguments
 BASIC_OP(Return)     // a Sub's end
 BASIC_OP(ReturnValue)  // a Function's end: its result slot becomes the caller's value
-BASIC_OP(GetProperty)  // index in properties
-BASIC_OP(SetProperty)  // index in properties
-BASIC_OP(CallMethod)   // index in methods, arguments
+// The host's calls take the script's line, for the host's own messages.
+BASIC_OP(GetProperty)  // index in properties, line
+BASIC_OP(SetProperty)  // index in properties, line
+BASIC_OP(CallMethod)   // index in methods, arguments, line
 BASIC_OP(HostOp)       // HostMember
 BASIC_OP(NewPicture) BASIC_OP(LoadPicture) BASIC_OP(NewSprite)
 BASIC_OP(AbsI) BASIC_OP(AbsD) BASIC_OP(MinI) BASIC_OP(MaxI) BASIC_OP(MinD) BASIC_OP(MaxD)

@@ -2,6 +2,8 @@
 // reported with its position; the parser then skips to the end of the line
 // and goes on, so that one load reports them all. Nesting is bounded, so
 // that no input exhausts the native stack.
+#include <cctype>
+
 #include "basic/internal.h"
 
 namespace basic {
@@ -586,22 +588,37 @@ class Parser {
     e->text = op, e->left = l, e->right = r;
     return e;
   }
-  Expr* Or() {
-    Expr* e = And();
-    while (IsWord("or") || IsWord("xor")) {
-      const Token& op = Take();
-      e = Binary(op, op.lower, e, And());
+  // The binary operators by how loosely they bind, loosest first; Not
+  // stands between And and the comparisons.
+  static constexpr int kNotLevel = 2, kLevels = 8;
+  static const std::vector<const char*>& Operators(int level) {
+    static const std::vector<const char*> kOperators[kLevels] = {
+        {"or", "xor"}, {"and"},    {},      {"=", "<>", "<", ">", "<=", ">=", "is"},
+        {"&"},         {"+", "-"}, {"mod"}, {"\\"}};
+    static const std::vector<const char*> kTightest = {"*", "/"};
+    return level < kLevels ? kOperators[level] : kTightest;
+  }
+  // The operator at the next token, of that level, or null.
+  const char* OperatorAt(int level) const {
+    const Token& t = Peek();
+    for (const char* op : Operators(level)) {
+      bool word = std::isalpha(static_cast<unsigned char>(op[0]));
+      if (word ? t.kind == Tok::Name && t.lower == op : t.kind == Tok::Symbol && t.text == op)
+        return op;
+    }
+    return nullptr;
+  }
+  Expr* Level(int level) {
+    if (level > kLevels) return Unary();
+    if (level == kNotLevel) return Not();
+    Expr* e = Level(level + 1);
+    while (const char* op = OperatorAt(level)) {
+      const Token& at = Take();
+      e = Binary(at, op, e, Level(level + 1));
     }
     return e;
   }
-  Expr* And() {
-    Expr* e = Not();
-    while (IsWord("and")) {
-      const Token& op = Take();
-      e = Binary(op, op.lower, e, Not());
-    }
-    return e;
-  }
+  Expr* Or() { return Level(0); }
   Expr* Not() {
     if (IsWord("not")) {
       const Token& op = Take();
@@ -611,63 +628,7 @@ class Parser {
       e->left = Not();
       return e;
     }
-    return Comparison();
-  }
-  Expr* Comparison() {
-    Expr* e = Concat();
-    for (;;) {
-      const Token& t = Peek();
-      if (t.kind == Tok::Symbol && (t.text == "=" || t.text == "<>" || t.text == "<" ||
-                                    t.text == ">" || t.text == "<=" || t.text == ">=")) {
-        Take();
-        e = Binary(t, t.text, e, Concat());
-      } else if (IsWord("is")) {
-        Take();
-        e = Binary(t, "is", e, Concat());
-      } else {
-        return e;
-      }
-    }
-  }
-  Expr* Concat() {
-    Expr* e = Additive();
-    while (IsSymbol("&")) {
-      const Token& op = Take();
-      e = Binary(op, "&", e, Additive());
-    }
-    return e;
-  }
-  Expr* Additive() {
-    Expr* e = Modulo();
-    while (IsSymbol("+") || IsSymbol("-")) {
-      const Token& op = Take();
-      e = Binary(op, op.text, e, Modulo());
-    }
-    return e;
-  }
-  Expr* Modulo() {
-    Expr* e = IntegerDivision();
-    while (IsWord("mod")) {
-      const Token& op = Take();
-      e = Binary(op, "mod", e, IntegerDivision());
-    }
-    return e;
-  }
-  Expr* IntegerDivision() {
-    Expr* e = Multiplicative();
-    while (IsSymbol("\\")) {
-      const Token& op = Take();
-      e = Binary(op, "\\", e, Multiplicative());
-    }
-    return e;
-  }
-  Expr* Multiplicative() {
-    Expr* e = Unary();
-    while (IsSymbol("*") || IsSymbol("/")) {
-      const Token& op = Take();
-      e = Binary(op, op.text, e, Unary());
-    }
-    return e;
+    return Level(kNotLevel + 1);
   }
   Expr* Unary() {
     if (IsSymbol("-") || IsSymbol("+")) {

@@ -26,8 +26,8 @@ HostObject MakePicture(int32_t width, int32_t height, std::string& error) {
 }
 
 HostObject ReadPicture(const std::string& folder, const std::string& file) {
-  bool absolute = !file.empty() && (file[0] == '/' || file[0] == '\\' ||
-                                    (file.size() > 1 && file[1] == ':'));
+  bool absolute =
+      !file.empty() && (file[0] == '/' || file[0] == '\\' || (file.size() > 1 && file[1] == ':'));
   // Null after the host's own script error, which says why.
   return host::LoadPicture(absolute || folder.empty() ? file : folder + "/" + file);
 }
