@@ -187,7 +187,9 @@ TEST_F(ExamplesTest, TheGalleryShowsBothFormsOfEachExample) {
   const std::string section = page.substr(from, page.find("\n## ", from + 1) - from);
   std::map<std::string, std::string> scripts = Blocks(section, "basic"),
                                      games = Blocks(section, "cpp");
-  for (const std::string& name : host::GameNames()) {
+  std::vector<std::string> names = host::GameNames();
+  names.push_back("demo");
+  for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const std::string script = ReadFile(source + "/examples/basic/" + name + ".bas");
     if (script.empty()) continue;
