@@ -29,31 +29,89 @@ void CopyViewRect(DibBitmap* view, ScreenTarget* target, int32_t x, int32_t y, i
   BitmapFactory::CopyToScreen(view, x, y, w, h, target, x, y);
 }
 
+struct ViewRect {
+  int32_t x, y, w, h;
+};
+
+// Whether the changed parts of the cells cover 7/8 of the control or more.
+bool CoversNearlyAll(const SpriteSurfaceData& surface, const CellPart* parts, int32_t cw,
+                     int32_t ch) {
+  if (!parts) return true;
+  int64_t area = 0;
+  for (int32_t r = 0; r < surface.DirtyRows; r++) {
+    for (int32_t c = 0; c < surface.DirtyColumns; c++) {
+      CellPart p = parts[r * surface.DirtyColumns + c];
+      if (p.right == 0) p = {0, 0, 128, 128};
+      const int32_t w = std::min(128 * c + p.right, cw) - (128 * c + p.left);
+      const int32_t h = std::min(128 * r + p.bottom, ch) - (128 * r + p.top);
+      if (w > 0 && h > 0) area += int64_t{w} * h;
+    }
+  }
+  return 8 * area >= 7 * int64_t{cw} * ch;
+}
+
+// Copies the changed part of every dirty cell to the screen. Parts that
+// meet end to end within a row of cells, with the same rows, go as one
+// run, and a run goes with the one ended before it when it lies right under
+// it with the same columns.
 void FlushDirtyCells(SpriteSurfaceData& surface, DibBitmap* view) {
   int32_t cw, ch;
   GetControlSize(surface.ControlInstance, cw, ch);
   ScreenTarget* target = surface.Target;
   uint8_t* cells = surface.DirtyCells;
   const int32_t columns = surface.DirtyColumns;
-  const int32_t count = cells ? columns * surface.DirtyRows : 0;
-
-  // With every cell dirty one copy does it.
-  if (std::find(cells, cells + count, 0) == cells + count) {
+  if (!cells || columns <= 0 || surface.DirtyRows <= 0) {
     CopyViewRect(view, target, 0, 0, cw, ch);
-    if (count > 0) std::memset(cells, 0, count);
     return;
   }
+  CellPart* parts = ChangedParts(surface);
+  // With every cell dirty and the parts covering nearly all of the view,
+  // one copy of it does instead of many pieces.
+  const int32_t count = columns * surface.DirtyRows;
+  if (std::find(cells, cells + count, 0) == cells + count &&
+      CoversNearlyAll(surface, parts, cw, ch)) {
+    CopyViewRect(view, target, 0, 0, cw, ch);
+    std::memset(cells, 0, count);
+    if (parts) std::fill(parts, parts + count, CellPart{0, 0, 0, 0});
+    return;
+  }
+  ViewRect run = {0, 0, 0, 0};    // the run of the current row that may grow
+  ViewRect block = {0, 0, 0, 0};  // the last run ended, with those of its columns under it
+  auto endRun = [&] {
+    if (run.w <= 0) return;
+    if (run.x == block.x && run.w == block.w && block.y + block.h == run.y) {
+      block.h += run.h;
+    } else {
+      CopyViewRect(view, target, block.x, block.y, block.w, block.h);
+      block = run;
+    }
+    run = {0, 0, 0, 0};
+  };
   for (int32_t r = 0; r < surface.DirtyRows; r++) {
-    const int32_t y = 128 * r;
-    const int32_t height = std::min(128, ch - y);
     uint8_t* row = cells + r * columns;
     for (int32_t c = 0; c < columns; c++) {
       if (!row[c]) continue;
-      const int32_t x = 128 * c;
-      CopyViewRect(view, target, x, y, std::min(128, cw - x), height);
       row[c] = 0;
+      CellPart part = {0, 0, 128, 128};
+      if (parts) {
+        CellPart& kept = parts[r * columns + c];
+        if (kept.right != 0) part = kept;
+        kept = CellPart{0, 0, 0, 0};
+      }
+      // The control may be smaller than the grid, or inside out.
+      const int32_t left = 128 * c + part.left, right = std::min(128 * c + part.right, cw);
+      const int32_t top = 128 * r + part.top, bottom = std::min(128 * r + part.bottom, ch);
+      if (right <= left || bottom <= top) continue;
+      if (run.w > 0 && run.x + run.w == left && run.y == top && run.y + run.h == bottom) {
+        run.w = right - run.x;
+        continue;
+      }
+      endRun();
+      run = {left, top, right - left, bottom - top};
     }
+    endRun();
   }
+  CopyViewRect(view, target, block.x, block.y, block.w, block.h);
 }
 
 static_assert(offsetof(SpriteData, Y) == offsetof(SpriteData, X) + 4 &&

@@ -188,14 +188,56 @@ void FlagDisturbed(SpriteSurfaceData& surface, const std::vector<SpriteData*>& e
   }
 }
 
+CellPart* ChangedParts(SpriteSurfaceData& surface) {
+  DibBitmap* view = surface.ViewBitmap;
+  const int32_t columns = surface.DirtyColumns, rows = surface.DirtyRows;
+  if (!view || !surface.DirtyCells || columns <= 0 || rows <= 0 ||
+      columns != (view->Width + 127) / 128 || rows != (view->Height + 127) / 128) {
+    return nullptr;
+  }
+  std::vector<CellPart>& parts = view->ChangedParts;
+  if (parts.size() != static_cast<size_t>(columns) * rows) {
+    // Cells marked before their parts were kept are copied whole.
+    parts.assign(static_cast<size_t>(columns) * rows, CellPart{0, 0, 0, 0});
+  }
+  return parts.data();
+}
+
 void MarkDirty(SpriteSurfaceData& surface, int16_t x, int16_t y, int16_t w, int16_t h) {
   if (!surface.DirtyCells) return;
+  const int16_t right = static_cast<int16_t>(x + w), bottom = static_cast<int16_t>(y + h);
   int32_t c0 = std::max(FloorCell(x), 0);
-  int32_t c1 = std::min(FloorCell(static_cast<int16_t>(x + w)), surface.DirtyColumns - 1);
+  int32_t c1 = std::min(FloorCell(right), surface.DirtyColumns - 1);
   int32_t r0 = std::max(FloorCell(y), 0);
-  int32_t r1 = std::min(FloorCell(static_cast<int16_t>(y + h)), surface.DirtyRows - 1);
+  int32_t r1 = std::min(FloorCell(bottom), surface.DirtyRows - 1);
+  if (c0 > c1 || r0 > r1) return;
+  CellPart* parts = ChangedParts(surface);
   for (int32_t r = r0; r <= r1; ++r) {
-    for (int32_t c = c0; c <= c1; ++c) surface.DirtyCells[c + r * surface.DirtyColumns] = 1;
+    uint8_t* row = surface.DirtyCells + r * surface.DirtyColumns;
+    // The pixels y ... y + h of the cell's rows, as the cells are counted;
+    // a range inside out marks its cells whole.
+    int32_t top = std::max<int32_t>(y - 128 * r, 0);
+    int32_t end = std::min<int32_t>(bottom + 1 - 128 * r, 128);
+    if (end <= top) top = 0, end = 128;
+    for (int32_t c = c0; c <= c1; ++c) {
+      const bool marked = row[c];
+      row[c] = 1;
+      if (!parts) continue;
+      int32_t left = std::max<int32_t>(x - 128 * c, 0);
+      int32_t stop = std::min<int32_t>(right + 1 - 128 * c, 128);
+      if (stop <= left) left = 0, stop = 128;
+      // A cell marked with an empty part (by a rebuild) stays whole.
+      CellPart& p = parts[r * surface.DirtyColumns + c];
+      if (!marked) {
+        p = {static_cast<uint8_t>(left), static_cast<uint8_t>(top), static_cast<uint8_t>(stop),
+             static_cast<uint8_t>(end)};
+      } else if (p.right != 0) {
+        p.left = std::min<uint8_t>(p.left, static_cast<uint8_t>(left));
+        p.top = std::min<uint8_t>(p.top, static_cast<uint8_t>(top));
+        p.right = std::max<uint8_t>(p.right, static_cast<uint8_t>(stop));
+        p.bottom = std::max<uint8_t>(p.bottom, static_cast<uint8_t>(end));
+      }
+    }
   }
 }
 

@@ -42,7 +42,14 @@ void MarkForDrawAll(SpriteSurfaceData& surface, const std::vector<SpriteData*>& 
 // whose last-drawn rectangle overlaps that of one of the erasing sprites,
 // which are the surface's sprites with NeedsErase set.
 void FlagDisturbed(SpriteSurfaceData& surface, const std::vector<SpriteData*>& erasing);
+// Marks the cells of the dirty grid under the view pixels x ... x + w and
+// y ... y + h (the ends included), and widens each cell's changed part to
+// hold those pixels.
 void MarkDirty(SpriteSurfaceData& surface, int16_t x, int16_t y, int16_t w, int16_t h);
+// The changed parts of the dirty grid's cells, kept with the view; null
+// without a grid or a view of its size. A marked cell whose part is empty
+// (right 0) changed as a whole.
+CellPart* ChangedParts(SpriteSurfaceData& surface);
 void EraseSprite(SpriteSurfaceData& surface, SpriteData& sprite);
 // Marks the cells that EraseSprite of the sprite would, once the whole view
 // has been restored from the tile buffer in one copy instead.

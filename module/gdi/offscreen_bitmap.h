@@ -5,10 +5,17 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "module/binding/abi.h"
 #include "module/gdi/pixel_rows.h"
 #include "platform/win32_api.h"
+
+// A rectangle within a 128 x 128 cell, in the cell's own coordinates, right
+// and bottom excluded; right 0 when nothing of the cell is recorded.
+struct CellPart {
+  uint8_t left, top, right, bottom;
+};
 
 class OffscreenBitmap {
  public:
@@ -66,6 +73,11 @@ class DibBitmap : public OffscreenBitmap {
   // A view that holds only what the tile buffer holds, restored from it
   // whole with no sprite drawn since: an erasure would change nothing.
   bool ShowsNoSprite = false;
+  // Of a view: for each 128 x 128 cell of its surface's dirty grid, row by
+  // row, the part that changed since the cell last reached the screen, so
+  // that only that part is copied (module/engine/marking.h). Empty until
+  // the first mark.
+  std::vector<CellPart> ChangedParts;
 
  private:
   HDC Context = nullptr;
