@@ -6,6 +6,9 @@
 //   kx_scenes [--check] [--scene NAME]... [--variant NAME]... [--blocks B]
 //             [--frames F] [--warmup W] [--impl NAME]
 //
+// Scenes: S1, S2-N, S3, S4-N, with any N from 1 to 10 000 (default S1,
+// S2-10, S2-100, S2-1000, S3, S4-50, S4-200, S4-1000).
+//
 // --check prints the reference lines of the peers (CRC-32 of the view as R,
 // G, B bytes; colliding pairs); otherwise every timed block prints
 //   RESULT impl=kxsprite scene=S2-100 variant=run block=0 n=500 us=12.3
@@ -342,9 +345,23 @@ struct Filters {
   }
 };
 
+// The N of a scene named S2-N or S4-N, 1 ... kMostSprites as the peers take
+// it; 0 for any other name.
+constexpr int kMostSprites = 10000;
+int SpritesOf(const std::string& name, const char* prefix) {
+  if (name.rfind(prefix, 0) != 0 || name.size() == 3 || name.size() > 8) return 0;
+  int n = 0;
+  for (size_t i = 3; i < name.size(); i++) {
+    if (name[i] < '0' || name[i] > '9') return 0;
+    n = 10 * n + (name[i] - '0');
+  }
+  return n <= kMostSprites ? n : 0;
+}
+
 bool Bench(const std::string& name, const Filters& filters, int blocks, int frames, int warmup) {
   Scene scene;
-  if (name == "S1" || name == "S3" || name.rfind("S2-", 0) == 0) {
+  const int movers = SpritesOf(name, "S2-"), colliding = SpritesOf(name, "S4-");
+  if (name == "S1" || name == "S3" || movers > 0) {
     const char* variant = name == "S3" ? "scroll" : "run";
     if (!filters.Wants(variant)) return true;
     if (name == "S1")
@@ -352,7 +369,7 @@ bool Bench(const std::string& name, const Filters& filters, int blocks, int fram
     else if (name == "S3")
       SetUp(scene, Scrolling, 100);
     else
-      SetUp(scene, Movers, std::atoi(name.c_str() + 3));
+      SetUp(scene, Movers, movers);
     RunFrames(scene, warmup);
     GdiCalls before = CountGdiCalls();
     for (int b = 0; b < blocks; b++) {
@@ -361,12 +378,12 @@ bool Bench(const std::string& name, const Filters& filters, int blocks, int fram
       Emit(name, variant, b, frames, NowNs() - t, "");
     }
     EmitGdiCalls(name, variant, static_cast<long>(blocks) * frames, before);
-  } else if (name.rfind("S4-", 0) == 0) {
+  } else if (colliding > 0) {
     if (!filters.Wants("detect")) return true;
-    int n = std::atoi(name.c_str() + 3);
-    // Detections per block: the peers' C counts over ten, as each of ours
-    // tests pixels through a device context per pixel.
-    int reps = n <= 50 ? 2000 : n <= 200 ? 200 : 20;
+    const int n = colliding;
+    // Detections per block: the peers' C counts over ten up to 1000 sprites,
+    // then fewer as a detection grows with the square of the sprites.
+    int reps = n <= 50 ? 2000 : n <= 200 ? 200 : n <= 1000 ? 20 : n <= 3000 ? 4 : 2;
     SetUp(scene, Colliding, n);
     long pairs = scene.pairs;
     GdiCalls before = CountGdiCalls();
@@ -377,7 +394,8 @@ bool Bench(const std::string& name, const Filters& filters, int blocks, int fram
     }
     EmitGdiCalls(name, "detect", static_cast<long>(blocks) * reps, before);
   } else {
-    std::fprintf(stderr, "unknown scene %s\n", name.c_str());
+    std::fprintf(stderr, "unknown scene %s (S2-N and S4-N take N up to %d)\n", name.c_str(),
+                 kMostSprites);
     return false;
   }
   TearDown(scene);
