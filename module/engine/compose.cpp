@@ -41,9 +41,9 @@ bool CoversNearlyAll(const SpriteSurfaceData& surface, const CellPart* parts, in
   for (int32_t r = 0; r < surface.DirtyRows; r++) {
     for (int32_t c = 0; c < surface.DirtyColumns; c++) {
       CellPart p = parts[r * surface.DirtyColumns + c];
-      if (p.right == 0) p = {0, 0, 128, 128};
-      const int32_t w = std::min(128 * c + p.right, cw) - (128 * c + p.left);
-      const int32_t h = std::min(128 * r + p.bottom, ch) - (128 * r + p.top);
+      if (HoldsNothing(p)) p = kWholeCell;
+      const int32_t w = std::min(128 * c + 128 - p.rightGap, cw) - (128 * c + p.left);
+      const int32_t h = std::min(128 * r + 128 - p.bottomGap, ch) - (128 * r + p.top);
       if (w > 0 && h > 0) area += int64_t{w} * h;
     }
   }
@@ -72,7 +72,7 @@ void FlushDirtyCells(SpriteSurfaceData& surface, DibBitmap* view) {
       CoversNearlyAll(surface, parts, cw, ch)) {
     CopyViewRect(view, target, 0, 0, cw, ch);
     std::memset(cells, 0, count);
-    if (parts) std::fill(parts, parts + count, CellPart{0, 0, 0, 0});
+    if (parts) std::fill(parts, parts + count, kNoPart);
     return;
   }
   ViewRect run = {0, 0, 0, 0};    // the run of the current row that may grow
@@ -92,15 +92,15 @@ void FlushDirtyCells(SpriteSurfaceData& surface, DibBitmap* view) {
     for (int32_t c = 0; c < columns; c++) {
       if (!row[c]) continue;
       row[c] = 0;
-      CellPart part = {0, 0, 128, 128};
+      CellPart part = kWholeCell;
       if (parts) {
         CellPart& kept = parts[r * columns + c];
-        if (kept.right != 0) part = kept;
-        kept = CellPart{0, 0, 0, 0};
+        if (!HoldsNothing(kept)) part = kept;
+        kept = kNoPart;
       }
       // The control may be smaller than the grid, or inside out.
-      const int32_t left = 128 * c + part.left, right = std::min(128 * c + part.right, cw);
-      const int32_t top = 128 * r + part.top, bottom = std::min(128 * r + part.bottom, ch);
+      const int32_t left = 128 * c + part.left, right = std::min(128 * c + 128 - part.rightGap, cw);
+      const int32_t top = 128 * r + part.top, bottom = std::min(128 * r + 128 - part.bottomGap, ch);
       if (right <= left || bottom <= top) continue;
       if (run.w > 0 && run.x + run.w == left && run.y == top && run.y + run.h == bottom) {
         run.w = right - run.x;

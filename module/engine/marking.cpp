@@ -1,7 +1,10 @@
 #include "module/engine/marking.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -21,8 +24,6 @@ bool RectsOverlap(int32_t ax, int32_t ay, int32_t aw, int32_t ah, int32_t bx, in
   int16_t bRight = static_cast<int16_t>(bLeft + bw), bBottom = static_cast<int16_t>(bTop + bh);
   return aRight > bLeft && bRight > aLeft && aBottom > bTop && bBottom > aTop;
 }
-
-int32_t FloorCell(int16_t v) { return v >= 0 ? v / 128 : -((-v + 127) / 128); }
 
 // The sprites marked by the current MarkForDraw, kept between calls so that
 // a steady scene allocates nothing.
@@ -188,55 +189,65 @@ void FlagDisturbed(SpriteSurfaceData& surface, const std::vector<SpriteData*>& e
   }
 }
 
-CellPart* ChangedParts(SpriteSurfaceData& surface) {
+CellPart* MakeChangedParts(SpriteSurfaceData& surface) {
   DibBitmap* view = surface.ViewBitmap;
   const int32_t columns = surface.DirtyColumns, rows = surface.DirtyRows;
-  if (!view || !surface.DirtyCells || columns <= 0 || rows <= 0 ||
-      columns != (view->Width + 127) / 128 || rows != (view->Height + 127) / 128) {
-    return nullptr;
-  }
+  if (!view || !surface.DirtyCells || columns <= 0 || rows <= 0) return nullptr;
   std::vector<CellPart>& parts = view->ChangedParts;
-  if (parts.size() != static_cast<size_t>(columns) * rows) {
-    // Cells marked before their parts were kept are copied whole.
-    parts.assign(static_cast<size_t>(columns) * rows, CellPart{0, 0, 0, 0});
-  }
+  const size_t count = static_cast<size_t>(columns) * rows;
+  if (columns != (view->Width + 127) / 128 || rows != (view->Height + 127) / 128) return nullptr;
+  // Cells marked before their parts were kept changed whole.
+  parts.resize(count);
+  for (size_t i = 0; i < count; i++) parts[i] = surface.DirtyCells[i] ? kWholeCell : kNoPart;
   return parts.data();
 }
 
+namespace {
+
+uint32_t Packed(const CellPart& p) {
+  uint32_t v;
+  std::memcpy(&v, &p, sizeof v);
+  return v;
+}
+
+// The part of one cell's pixels from..to (the ends included) on one axis:
+// the first in the low byte, the gap past the last in the high byte. A
+// range inside out covers the whole cell.
+uint32_t AxisPart(int32_t from, int32_t to, int32_t cell) {
+  const int32_t first = std::max(from - cell, 0), stop = std::min(to + 1 - cell, 128);
+  return stop > first ? static_cast<uint32_t>(first) | static_cast<uint32_t>(128 - stop) << 8 : 0;
+}
+
+}  // namespace
+
 void MarkDirty(SpriteSurfaceData& surface, int16_t x, int16_t y, int16_t w, int16_t h) {
-  if (!surface.DirtyCells) return;
-  const int16_t right = static_cast<int16_t>(x + w), bottom = static_cast<int16_t>(y + h);
-  int32_t c0 = std::max(FloorCell(x), 0);
-  int32_t c1 = std::min(FloorCell(right), surface.DirtyColumns - 1);
-  int32_t r0 = std::max(FloorCell(y), 0);
-  int32_t r1 = std::min(FloorCell(bottom), surface.DirtyRows - 1);
+  uint8_t* cells = surface.DirtyCells;
+  if (!cells) return;
+  const int32_t columns = surface.DirtyColumns;
+  const int32_t right = static_cast<int16_t>(x + w), bottom = static_cast<int16_t>(y + h);
+  // Cells of 128: an arithmetic shift is the floor of the division.
+  const int32_t c0 = std::max(x >> 7, 0), c1 = std::min(right >> 7, columns - 1);
+  const int32_t r0 = std::max(y >> 7, 0), r1 = std::min(bottom >> 7, surface.DirtyRows - 1);
   if (c0 > c1 || r0 > r1) return;
   CellPart* parts = ChangedParts(surface);
   for (int32_t r = r0; r <= r1; ++r) {
-    uint8_t* row = surface.DirtyCells + r * surface.DirtyColumns;
-    // The pixels y ... y + h of the cell's rows, as the cells are counted;
-    // a range inside out marks its cells whole.
-    int32_t top = std::max<int32_t>(y - 128 * r, 0);
-    int32_t end = std::min<int32_t>(bottom + 1 - 128 * r, 128);
-    if (end <= top) top = 0, end = 128;
+    uint8_t* row = cells + r * columns;
+    const uint32_t rows = AxisPart(y, bottom, 128 * r);
     for (int32_t c = c0; c <= c1; ++c) {
       const bool marked = row[c];
       row[c] = 1;
       if (!parts) continue;
-      int32_t left = std::max<int32_t>(x - 128 * c, 0);
-      int32_t stop = std::min<int32_t>(right + 1 - 128 * c, 128);
-      if (stop <= left) left = 0, stop = 128;
-      // A cell marked with an empty part (by a rebuild) stays whole.
-      CellPart& p = parts[r * surface.DirtyColumns + c];
-      if (!marked) {
-        p = {static_cast<uint8_t>(left), static_cast<uint8_t>(top), static_cast<uint8_t>(stop),
-             static_cast<uint8_t>(end)};
-      } else if (p.right != 0) {
-        p.left = std::min<uint8_t>(p.left, static_cast<uint8_t>(left));
-        p.top = std::min<uint8_t>(p.top, static_cast<uint8_t>(top));
-        p.right = std::max<uint8_t>(p.right, static_cast<uint8_t>(stop));
-        p.bottom = std::max<uint8_t>(p.bottom, static_cast<uint8_t>(end));
-      }
+      const uint32_t columnsPart = AxisPart(x, right, 128 * c);
+      const uint32_t fresh =
+          (columnsPart & 0xFF) | (rows & 0xFF) << 8 | (columnsPart >> 8) << 16 | (rows >> 8) << 24;
+      // A cell marked with a part that holds nothing (by a rebuild) stays
+      // whole.
+      CellPart& p = parts[r * columns + c];
+      const uint32_t add = marked && HoldsNothing(p) ? 0 : fresh;
+      const uint32_t merged = static_cast<uint32_t>(
+          _mm_cvtsi128_si32(_mm_min_epu8(_mm_cvtsi32_si128(static_cast<int32_t>(Packed(p))),
+                                         _mm_cvtsi32_si128(static_cast<int32_t>(add)))));
+      std::memcpy(&p, &merged, sizeof p);
     }
   }
 }

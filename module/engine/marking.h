@@ -46,10 +46,22 @@ void FlagDisturbed(SpriteSurfaceData& surface, const std::vector<SpriteData*>& e
 // y ... y + h (the ends included), and widens each cell's changed part to
 // hold those pixels.
 void MarkDirty(SpriteSurfaceData& surface, int16_t x, int16_t y, int16_t w, int16_t h);
-// The changed parts of the dirty grid's cells, kept with the view; null
-// without a grid or a view of its size. A marked cell whose part is empty
-// (right 0) changed as a whole.
-CellPart* ChangedParts(SpriteSurfaceData& surface);
+// The changed parts of the dirty grid's cells, kept with the view, made at
+// the first mark; null without a grid or a view of its size. A marked cell
+// whose part holds nothing (marked by a rebuild) changed as a whole.
+CellPart* MakeChangedParts(SpriteSurfaceData& surface);
+// Inline: every mark asks for them.
+inline CellPart* ChangedParts(SpriteSurfaceData& surface) {
+  DibBitmap* view = surface.ViewBitmap;
+  if (view && surface.DirtyCells && surface.DirtyColumns > 0 && surface.DirtyRows > 0 &&
+      view->ChangedParts.size() == static_cast<size_t>(surface.DirtyColumns) * surface.DirtyRows) {
+    return view->ChangedParts.data();
+  }
+  return MakeChangedParts(surface);
+}
+constexpr CellPart kNoPart = {255, 255, 255, 255};
+constexpr CellPart kWholeCell = {0, 0, 0, 0};
+inline bool HoldsNothing(const CellPart& p) { return p.left == 255; }
 void EraseSprite(SpriteSurfaceData& surface, SpriteData& sprite);
 // Marks the cells that EraseSprite of the sprite would, once the whole view
 // has been restored from the tile buffer in one copy instead.

@@ -11,10 +11,13 @@
 #include "module/gdi/pixel_rows.h"
 #include "platform/win32_api.h"
 
-// A rectangle within a 128 x 128 cell, in the cell's own coordinates, right
-// and bottom excluded; right 0 when nothing of the cell is recorded.
+// A rectangle within a 128 x 128 cell, in the cell's own coordinates, kept
+// as its left and top and the columns and rows of the cell past its right
+// and bottom (128 - right, 128 - bottom), so that the union of two parts is
+// their bytewise minimum and the part that holds nothing, all bytes 255, is
+// the union's identity.
 struct CellPart {
-  uint8_t left, top, right, bottom;
+  uint8_t left, top, rightGap, bottomGap;
 };
 
 class OffscreenBitmap {
