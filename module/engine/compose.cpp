@@ -192,6 +192,7 @@ void ComposeFrame(SpriteSurfaceData& surface) {
     return;
   }
   sErasing.clear();
+  sDrawing.clear();
   bool drawing = false;
   // In locals: the byte stores into the records below would otherwise make
   // the compiler read these again for every sprite.
@@ -200,35 +201,45 @@ void ComposeFrame(SpriteSurfaceData& surface) {
   for (uint32_t i = 0; i < n; i++) {
     SpriteData* s = at(i);
     const DibBitmap* bitmap = s->Bitmap;
-    s->WasVisible = s->Visible;
-    // As IsSpriteVisible: false without a bitmap.
-    s->Visible = bitmap && ReachesView(s->X, s->Y, bitmap->Width, bitmap->Height, scrollX, scrollY,
-                                       viewWidth, viewHeight);
-    if (bitmap && !s->Changed &&
-        (s->X != s->LastX || s->Y != s->LastY || bitmap->Width != s->LastWidth ||
-         bitmap->Height != s->LastHeight)) {
-      s->Changed = 1;
+    const bool wasVisible = s->Visible;
+    bool visible = false, changed = s->Changed, needsErase = s->NeedsErase;
+    if (bitmap) {
+      // As IsSpriteVisible: false without a bitmap.
+      const int32_t w = bitmap->Width, h = bitmap->Height;
+      visible = ReachesView(s->X, s->Y, w, h, scrollX, scrollY, viewWidth, viewHeight);
+      changed |=
+          (s->X != s->LastX) | (s->Y != s->LastY) | (w != s->LastWidth) | (h != s->LastHeight);
     }
-    if (s->Changed && s->WasVisible && !s->NeedsErase && HasLastRect(*s)) s->NeedsErase = 1;
-    if (s->NeedsErase) sErasing.push_back(s);
-    drawing |= s->NeedsDraw || (s->Visible && (!s->WasVisible || s->Changed));
+    // As HasLastRect.
+    needsErase |= changed && wasVisible && s->LastWidth > 0 && s->LastHeight > 0;
+    s->WasVisible = wasVisible;
+    s->Visible = visible;
+    s->Changed = changed;
+    s->NeedsErase = needsErase;
+    if (needsErase) sErasing.push_back(s);
+    // Drawn: new in view, erased or changed (see below).
+    if (visible && (s->NeedsDraw || !wasVisible || needsErase || changed)) sDrawing.push_back(s);
+    drawing |= s->NeedsDraw || (visible && (!wasVisible || changed));
   }
 
   if (drawing || !sErasing.empty()) {
-    // Sprites that an erasure will partly wipe.
-    FlagDisturbed(surface, sErasing);
+    // Sprites that an erasure will partly wipe: none when every sprite or
+    // none erases, and the sprites to draw are those found above.
+    if (!sErasing.empty() && sErasing.size() != n) {
+      FlagDisturbed(surface, sErasing);
+      sDrawing.clear();
+      for (uint32_t i = 0; i < n; i++) {
+        SpriteData* s = at(i);
+        if (s->Visible && (s->NeedsDraw || !s->WasVisible || s->NeedsErase || s->Changed)) {
+          sDrawing.push_back(s);
+        }
+      }
+    }
 
     // Sprites new in view, erased or changed, with all that lies over them
     // where they are now. Sprites marked since the last frame (by a tile
     // repaint or a scroll) may have moved since: their chains are worked
     // out again here.
-    sDrawing.clear();
-    for (uint32_t i = 0; i < n; i++) {
-      SpriteData* s = at(i);
-      if (s->Visible && (s->NeedsDraw || !s->WasVisible || s->NeedsErase || s->Changed)) {
-        sDrawing.push_back(s);
-      }
-    }
     MarkForDrawAll(surface, sDrawing);
 
     // When every sprite in view is drawn again and the rectangles to erase
@@ -238,8 +249,11 @@ void ComposeFrame(SpriteSurfaceData& surface) {
     // needs only the marks.
     bool restored = view->ShowsNoSprite;
     if (!restored) {
+      // With every sprite given, every one is marked.
       bool allDrawn = true;
-      for (uint32_t i = 0; i < n && allDrawn; i++) allDrawn = !at(i)->Visible || at(i)->NeedsDraw;
+      if (sDrawing.size() != n) {
+        for (uint32_t i = 0; i < n && allDrawn; i++) allDrawn = !at(i)->Visible || at(i)->NeedsDraw;
+      }
       int64_t erased = 0;
       const int64_t area = int64_t{view->Width} * view->Height;
       for (size_t i = 0; i < sErasing.size() && allDrawn && erased <= area; i++) {
