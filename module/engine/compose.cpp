@@ -21,6 +21,8 @@ namespace {
 // between frames so that a steady scene allocates nothing.
 std::vector<SpriteData*> sErasing;
 std::vector<SpriteData*> sDrawing;
+// The rectangles of the view that the current present copies.
+std::vector<ViewRect> sCopies;
 
 void CopyViewRect(DibBitmap* view, ScreenTarget* target, int32_t x, int32_t y, int32_t w,
                   int32_t h) {
@@ -28,10 +30,6 @@ void CopyViewRect(DibBitmap* view, ScreenTarget* target, int32_t x, int32_t y, i
   if (!target || w <= 0 || h <= 0) return;
   BitmapFactory::CopyToScreen(view, x, y, w, h, target, x, y);
 }
-
-struct ViewRect {
-  int32_t x, y, w, h;
-};
 
 // Whether the changed parts of the cells cover 7/8 of the control or more.
 bool CoversNearlyAll(const SpriteSurfaceData& surface, const CellPart* parts, int32_t cw,
@@ -50,10 +48,63 @@ bool CoversNearlyAll(const SpriteSurfaceData& surface, const CellPart* parts, in
   return 8 * area >= 7 * int64_t{cw} * ch;
 }
 
-// Copies the changed part of every dirty cell to the screen. Parts that
-// meet end to end within a row of cells, with the same rows, go as one
-// run, and a run goes with the one ended before it when it lies right under
-// it with the same columns.
+// The pixels that a copy to the screen costs beyond those it copies. On
+// Windows (as Wine runs it) a BitBlt costs as much as copying some 25 000
+// pixels, so two copies are joined into the rectangle around them when
+// that copies no more than 16 384 pixels more; in the stand-in a copy
+// costs little beyond its rows.
+#ifdef _WIN32
+constexpr int64_t kPixelsPerCopy = 16384;
+#else
+constexpr int64_t kPixelsPerCopy = 0;
+#endif
+// The joining looks at every pair, so it stops short of many copies.
+constexpr size_t kMostCopiesJoined = 64;
+
+int64_t AreaOf(const ViewRect& r) { return int64_t{r.w} * r.h; }
+
+ViewRect Around(const ViewRect& a, const ViewRect& b) {
+  const int32_t x = std::min(a.x, b.x), y = std::min(a.y, b.y);
+  return {x, y, std::max(a.x + a.w, b.x + b.w) - x, std::max(a.y + a.h, b.y + b.h) - y};
+}
+
+// Whether every cell that the rectangle reaches is dirty.
+bool InDirtyCells(const SpriteSurfaceData& surface, const ViewRect& r) {
+  const int32_t c1 = std::min((r.x + r.w - 1) / 128, surface.DirtyColumns - 1);
+  const int32_t r1 = std::min((r.y + r.h - 1) / 128, surface.DirtyRows - 1);
+  for (int32_t row = r.y / 128; row <= r1; row++) {
+    for (int32_t c = r.x / 128; c <= c1; c++) {
+      if (!surface.DirtyCells[row * surface.DirtyColumns + c]) return false;
+    }
+  }
+  return true;
+}
+
+// Joins copies, two at a time, where the rectangle around them lies in
+// dirty cells and copies at most kPixelsPerCopy pixels more than the two:
+// only pixels of cells that a whole-cell copy would take again.
+void JoinCopies(const SpriteSurfaceData& surface, std::vector<ViewRect>& copies) {
+  bool joined = kPixelsPerCopy > 0;
+  while (joined && copies.size() > 1 && copies.size() <= kMostCopiesJoined) {
+    joined = false;
+    for (size_t i = 0; i < copies.size() && !joined; i++) {
+      for (size_t j = i + 1; j < copies.size() && !joined; j++) {
+        const ViewRect around = Around(copies[i], copies[j]);
+        if (AreaOf(around) <= AreaOf(copies[i]) + AreaOf(copies[j]) + kPixelsPerCopy &&
+            InDirtyCells(surface, around)) {
+          copies[i] = around;
+          copies.erase(copies.begin() + static_cast<std::ptrdiff_t>(j));
+          joined = true;
+        }
+      }
+    }
+  }
+}
+
+// Copies the changed part of every dirty cell to the screen, in one pass of
+// copies. Parts that meet end to end within a row of cells, with the same
+// rows, go as one run, and a run goes with the one ended before it when it
+// lies right under it with the same columns.
 void FlushDirtyCells(SpriteSurfaceData& surface, DibBitmap* view) {
   int32_t cw, ch;
   GetControlSize(surface.ControlInstance, cw, ch);
@@ -82,16 +133,16 @@ void FlushDirtyCells(SpriteSurfaceData& surface, DibBitmap* view) {
     if (run.x == block.x && run.w == block.w && block.y + block.h == run.y) {
       block.h += run.h;
     } else {
-      CopyViewRect(view, target, block.x, block.y, block.w, block.h);
+      if (block.w > 0) sCopies.push_back(block);
       block = run;
     }
     run = {0, 0, 0, 0};
   };
+  sCopies.clear();
   for (int32_t r = 0; r < surface.DirtyRows; r++) {
     uint8_t* row = cells + r * columns;
     for (int32_t c = 0; c < columns; c++) {
       if (!row[c]) continue;
-      row[c] = 0;
       CellPart part = kWholeCell;
       if (parts) {
         CellPart& kept = parts[r * columns + c];
@@ -111,7 +162,10 @@ void FlushDirtyCells(SpriteSurfaceData& surface, DibBitmap* view) {
     }
     endRun();
   }
-  CopyViewRect(view, target, block.x, block.y, block.w, block.h);
+  if (block.w > 0) sCopies.push_back(block);
+  JoinCopies(surface, sCopies);
+  std::memset(cells, 0, count);
+  if (target) BitmapFactory::CopyRectsToScreen(view, sCopies.data(), sCopies.size(), target);
 }
 
 static_assert(offsetof(SpriteData, Y) == offsetof(SpriteData, X) + 4 &&
