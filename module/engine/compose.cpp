@@ -319,19 +319,18 @@ void ComposeFrame(SpriteSurfaceData& surface) {
         restored = true;
       }
     }
+    // A sprite drawn again in the cells that its erasure marks is marked
+    // once, at its drawing, for both; NeedsErase says so until then.
     for (SpriteData* s : sErasing) {
-      if (restored) {
-        MarkErased(surface, *s);
-      } else {
-        EraseSprite(surface, *s);
-      }
-      s->NeedsErase = 0;
+      s->NeedsErase =
+          restored ? MarkErased(surface, *s, s->NeedsDraw) : EraseSprite(surface, *s, s->NeedsDraw);
     }
     for (uint32_t i = 0; i < n; i++) {
       SpriteData* s = at(i);
       if (!s->NeedsDraw) continue;
-      DrawSprite(surface, *s);
+      DrawSprite(surface, *s, s->NeedsErase);
       s->NeedsDraw = 0;
+      s->NeedsErase = 0;
     }
   }
 

@@ -269,20 +269,46 @@ bool ErasedRect(const SpriteSurfaceData& surface, const SpriteData& sprite, int3
 
 }  // namespace
 
-void EraseSprite(SpriteSurfaceData& surface, SpriteData& sprite) {
+namespace {
+
+// The first and last cells of a range x ... x + w on one axis, as MarkDirty
+// takes them.
+bool SameCells(int32_t a, int32_t aw, int32_t b, int32_t bw) {
+  const int16_t a0 = static_cast<int16_t>(a), b0 = static_cast<int16_t>(b);
+  return a0 >> 7 == b0 >> 7 && static_cast<int16_t>(a0 + static_cast<int16_t>(aw)) >> 7 ==
+                                   static_cast<int16_t>(b0 + static_cast<int16_t>(bw)) >> 7;
+}
+
+// Marks the erased rectangle at view (vx, vy), or leaves it to DrawSprite
+// when the sprite is drawn next in the same cells: true then.
+bool MarkOrLeave(SpriteSurfaceData& surface, const SpriteData& sprite, int32_t vx, int32_t vy,
+                 bool drawnNext) {
+  const DibBitmap* bitmap = sprite.Bitmap;
+  if (drawnNext && bitmap && sprite.Visible &&
+      SameCells(vx, sprite.LastWidth, Wrap(int64_t{sprite.X} - surface.ScrollX), bitmap->Width) &&
+      SameCells(vy, sprite.LastHeight, Wrap(int64_t{sprite.Y} - surface.ScrollY), bitmap->Height)) {
+    return true;
+  }
+  MarkDirty(surface, static_cast<int16_t>(vx), static_cast<int16_t>(vy),
+            static_cast<int16_t>(sprite.LastWidth), static_cast<int16_t>(sprite.LastHeight));
+  return false;
+}
+
+}  // namespace
+
+bool EraseSprite(SpriteSurfaceData& surface, SpriteData& sprite, bool drawnNext) {
   int32_t vx, vy;
-  if (!ErasedRect(surface, sprite, vx, vy)) return;
+  if (!ErasedRect(surface, sprite, vx, vy)) return false;
   BitmapFactory::CopyMasked(surface.TileBuffer, Wrap(int64_t{vx} + surface.TileOriginX),
                             Wrap(int64_t{vy} + surface.TileOriginY), sprite.LastWidth,
                             sprite.LastHeight, surface.ViewBitmap, vx, vy);
-  MarkErased(surface, sprite);
+  return MarkOrLeave(surface, sprite, vx, vy, drawnNext);
 }
 
-void MarkErased(SpriteSurfaceData& surface, const SpriteData& sprite) {
+bool MarkErased(SpriteSurfaceData& surface, const SpriteData& sprite, bool drawnNext) {
   int32_t vx, vy;
-  if (!ErasedRect(surface, sprite, vx, vy)) return;
-  MarkDirty(surface, static_cast<int16_t>(vx), static_cast<int16_t>(vy),
-            static_cast<int16_t>(sprite.LastWidth), static_cast<int16_t>(sprite.LastHeight));
+  if (!ErasedRect(surface, sprite, vx, vy)) return false;
+  return MarkOrLeave(surface, sprite, vx, vy, drawnNext);
 }
 
 int64_t ErasedArea(const SpriteSurfaceData& surface, const SpriteData& sprite) {
@@ -294,7 +320,7 @@ int64_t ErasedArea(const SpriteSurfaceData& surface, const SpriteData& sprite) {
   return w > 0 && h > 0 ? w * h : 0;
 }
 
-void DrawSprite(SpriteSurfaceData& surface, SpriteData& sprite) {
+void DrawSprite(SpriteSurfaceData& surface, SpriteData& sprite, bool erasedToo) {
   DibBitmap* bitmap = sprite.Bitmap;
   if (!bitmap) return;
   int32_t vx = Wrap(int64_t{sprite.X} - surface.ScrollX);
@@ -303,8 +329,19 @@ void DrawSprite(SpriteSurfaceData& surface, SpriteData& sprite) {
   if (sprite.Visible && surface.ViewBitmap) {
     surface.ViewBitmap->ShowsNoSprite = false;
     BitmapFactory::CopyMasked(bitmap, 0, 0, w, h, surface.ViewBitmap, vx, vy);
-    MarkDirty(surface, static_cast<int16_t>(vx), static_cast<int16_t>(vy), static_cast<int16_t>(w),
-              static_cast<int16_t>(h));
+    // In 16 bits, as MarkDirty takes the two ranges; the cells are the same.
+    int16_t x = static_cast<int16_t>(vx), y = static_cast<int16_t>(vy);
+    int16_t right = static_cast<int16_t>(x + static_cast<int16_t>(w));
+    int16_t bottom = static_cast<int16_t>(y + static_cast<int16_t>(h));
+    if (erasedToo) {
+      const int16_t ex = static_cast<int16_t>(Wrap(int64_t{sprite.LastX} - surface.ScrollX));
+      const int16_t ey = static_cast<int16_t>(Wrap(int64_t{sprite.LastY} - surface.ScrollY));
+      right = std::max(right, static_cast<int16_t>(ex + static_cast<int16_t>(sprite.LastWidth)));
+      bottom = std::max(bottom, static_cast<int16_t>(ey + static_cast<int16_t>(sprite.LastHeight)));
+      x = std::min(x, ex);
+      y = std::min(y, ey);
+    }
+    MarkDirty(surface, x, y, static_cast<int16_t>(right - x), static_cast<int16_t>(bottom - y));
   }
   sprite.LastX = sprite.X;
   sprite.LastY = sprite.Y;

@@ -62,10 +62,19 @@ inline CellPart* ChangedParts(SpriteSurfaceData& surface) {
 constexpr CellPart kNoPart = {255, 255, 255, 255};
 constexpr CellPart kWholeCell = {0, 0, 0, 0};
 inline bool HoldsNothing(const CellPart& p) { return p.left == 255; }
-void EraseSprite(SpriteSurfaceData& surface, SpriteData& sprite);
-// Marks the cells that EraseSprite of the sprite would, once the whole view
-// has been restored from the tile buffer in one copy instead.
-void MarkErased(SpriteSurfaceData& surface, const SpriteData& sprite);
+// Restores the view under the sprite's last-drawn rectangle from the tile
+// buffer and marks the cells. Told that the sprite is drawn next, it may
+// leave the mark to DrawSprite: when the sprite is in view and marks the
+// same cells there, one mark of the rectangle around both marks the cells
+// and parts that the two marks would. True when it left the mark.
+bool EraseSprite(SpriteSurfaceData& surface, SpriteData& sprite, bool drawnNext = false);
+// Marks the cells that EraseSprite of the sprite would (or leaves the mark
+// as it would), once the whole view has been restored from the tile buffer
+// in one copy instead.
+bool MarkErased(SpriteSurfaceData& surface, const SpriteData& sprite, bool drawnNext = false);
 // The pixels of the view that EraseSprite of the sprite would restore.
 int64_t ErasedArea(const SpriteSurfaceData& surface, const SpriteData& sprite);
-void DrawSprite(SpriteSurfaceData& surface, SpriteData& sprite);
+// Draws the sprite where it is now, marks the cells it drew in (with
+// erasedToo, those of its last-drawn rectangle as well, left by EraseSprite
+// or MarkErased) and records its last-drawn rectangle.
+void DrawSprite(SpriteSurfaceData& surface, SpriteData& sprite, bool erasedToo = false);
