@@ -1,6 +1,6 @@
 // Times the calls that absurd script values reach, through the plug-in file
-// as a script makes them: controls at the 16-bit edges and at the largest
-// view, a picture past 16 bits, scrolls by huge distances, a 1 x 1
+// as a script makes them: controls at the 16-bit edges, large and too large
+// for memory, a picture past 16 bits, scrolls by huge distances, a 1 x 1
 // backdrop. Each should take well under a second and far less than a
 // gigabyte. For each case it prints
 //   RESULT case=<name> ms=<time of the call> peak_mb=<the process's peak so far>
@@ -77,7 +77,7 @@ const Case kCases[] = {
        host::Set(c, "SurfaceHeight", 32767);
        for (int i = 0; i < 10; i++) host::Call(c, "Update");
      }},
-    {"control-4096x4096-largest-view", 256, 192,
+    {"control-4096x4096", 256, 192,
      [](HostObject c) {
        host::Set(c, "Depth", 32);
        PaintHandler(c);
@@ -87,6 +87,28 @@ const Case kCases[] = {
        host::Set(c, "SurfaceWidth", 4096);
        host::Set(c, "SurfaceHeight", 4096);
        host::Call(c, "Update");
+     }},
+    {"control-7680x4320-8k", 256, 192,
+     [](HostObject c) {
+       host::Set(c, "Depth", 32);
+       PaintHandler(c);
+       host::Call(c, "Update");
+     },
+     [](HostObject c) {
+       host::Set(c, "SurfaceWidth", 7680);
+       host::Set(c, "SurfaceHeight", 4320);
+       host::Call(c, "Update");
+     }},
+    {"control-32576x32576-no-memory", 256, 192,
+     [](HostObject c) {
+       host::Set(c, "Depth", 32);
+       PaintHandler(c);
+       host::Call(c, "Update");
+     },
+     [](HostObject c) {
+       host::Set(c, "SurfaceWidth", 32576);
+       host::Set(c, "SurfaceHeight", 32576);
+       for (int i = 0; i < 10; i++) host::Call(c, "Update");
      }},
     {"picture-1x100000000", 640, 480,
      [](HostObject c) {

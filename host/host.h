@@ -230,4 +230,74 @@ int LiveObjects();  // objects not yet freed
 // Objects still alive, described, for failure messages.
 std::vector<std::string> LiveObjectReport();
 
+// Pictures from files, graphics methods and text, as a script of the host
+// has them: LoadPicture("ship.png"); a Picture's Width, Height and Graphics;
+// a Graphics object's ForeColor, FillRect, DrawPicture, DrawString, Pixel
+// and TextSize. Each is checked as the script calls above are: a null,
+// freed or wrong object, or a file that cannot be used, is a script error
+// in the ledger, named by the call (Graphics.FillRect ...), and has no
+// effect. Coordinates are those of the graphics object's target (a
+// picture's own, or the window's for a control's); drawing is cut to it.
+
+// A picture from a PNG or BMP file, 32-bit like NewPicture's, with one
+// reference for the caller; null after a script error naming the path and
+// why (missing or unreadable, empty, not PNG or BMP, truncated, failing a
+// PNG checksum, undecodable, no pixels, or larger than kLargestLoadedSide a
+// side or kLargestLoadedPixels in all). A relative path is taken from the
+// folder of the running program (where ModulePath looks). Transparency: a
+// pixel of alpha below 128 becomes white, which sprites leave transparent;
+// any other keeps its colour, opaque (so pure white in the file is
+// transparent in a sprite too). Grey, palette and 16-bit files give their
+// colours as 8-bit RGB.
+constexpr int kLargestLoadedSide = 32767;
+constexpr int kLargestLoadedPixels = 1 << 24;
+HostObject LoadPicture(const std::string& path);
+int PictureWidth(HostObject picture);   // 0 after a script error
+int PictureHeight(HostObject picture);  // 0 after a script error
+// A new graphics object drawing into the picture, with one reference for
+// the caller (drop it with Unlock; it holds the picture meanwhile).
+HostObject PictureGraphics(HostObject picture);
+
+// Graphics objects: ForeColor starts black. FillRect fills with ForeColor
+// (FillOnGraphics takes the colour instead); DrawPicture copies every pixel
+// of the picture, white too, with its top left at (x, y); Pixel reads 0 and
+// SetPixel writes nothing outside the target.
+void SetForeColor(HostObject graphics, uint32_t rgb);
+uint32_t ForeColor(HostObject graphics);
+void FillRect(HostObject graphics, int x, int y, int width, int height);
+void DrawPicture(HostObject graphics, HostObject picture, int x, int y);
+uint32_t Pixel(HostObject graphics, int x, int y);
+void SetPixel(HostObject graphics, int x, int y, uint32_t rgb);
+
+// Text, in DejaVu Sans Mono, one line, y the baseline. The size is the
+// font's em in pixels (kSmallestTextSize to kLargestTextSize; others are a
+// script error), every character as wide as the others (a whole number of
+// pixels). Coverage is cut to quarters: each pixel of a glyph becomes the
+// colour, or a 1/4, 1/2 or 3/4 mix of it with the pixel beneath, computed in
+// integers, so that both targets give the same pixels and a text adds at
+// most three shades per background colour. Text is UTF-8; characters the
+// font lacks show its missing-glyph box.
+constexpr int kDefaultTextSize = 12;
+constexpr int kSmallestTextSize = 4;
+constexpr int kLargestTextSize = 256;
+struct TextMetrics {
+  int width;   // the advance of the whole text
+  int height;  // ascent and descent: the height of a line
+  int ascent;  // from the top of a line to its baseline
+};
+TextMetrics MeasureText(const std::string& text, int size = kDefaultTextSize);
+// Draws into a picture or a graphics object, in that colour.
+void DrawText(HostObject pictureOrGraphics, const std::string& text, int x, int y, uint32_t rgb,
+              int size = kDefaultTextSize);
+// Graphics.DrawString: DrawText in the graphics object's ForeColor and TextSize.
+void DrawString(HostObject graphics, const std::string& text, int x, int y);
+void SetTextSize(HostObject graphics, int size);  // kDefaultTextSize when new
+int TextSize(HostObject graphics);
+// The font file for all text until the next call, a relative path taken
+// from the program's folder. By default (an empty path) DejaVuSansMono.ttf
+// beside the program, else where Debian's fonts-dejavu-core puts it. False after a script error
+// saying why the file cannot be used; text then draws nothing, each call a script error, until a
+// font loads.
+bool SetFont(const std::string& path);
+
 }  // namespace host

@@ -32,6 +32,26 @@ struct Pixels {
 // The header of a top-down 32-bit device-independent bitmap of that size.
 BITMAPINFO TopDown32(int width, int height);
 
+// Direct access to DIB bits must wait for GDI work still batched on Windows.
+inline void FlushGdi() {
+#ifdef _WIN32
+  GdiFlush();
+#endif
+}
+
+// The pixels a picture, or a graphics object's target, holds; null after
+// recording why there are none.
+Pixels* PixelsOf(HostObject pictureOrGraphics, const char* who);
+
+// The folder of the running program, ending in a separator: where the
+// module, and the files a game names by relative paths, are looked for.
+std::string ProgramFolder();
+// A path as a game gives it: a relative one is taken from ProgramFolder.
+std::string ProgramPath(const std::string& path);
+// Reads a whole file of at most `largest` bytes; the reason it cannot be
+// used (a folder, missing, unreadable, empty, too large), or empty.
+std::string ReadWholeFile(const std::string& path, long largest, std::vector<uint8_t>& bytes);
+
 // The host's record of one object. The plug-in sees only `block`: the
 // header, the instance data and a guard after it. Freed objects keep their
 // record and block in quarantine, so that a stale reference is recognised
@@ -58,6 +78,7 @@ struct Object {
   // Graphics objects: the picture or window drawn into, which they hold.
   Object* target = nullptr;
   uint32_t foreColor = 0;
+  int textSize = kDefaultTextSize;
   // Windows.
   HWND hwnd = nullptr;
   std::vector<Object*> controls;
@@ -161,6 +182,23 @@ class ScriptAccess {
   ScriptAccess* outer_;
   bool active_ = true;
 };
+
+// A script's use of a member of Picture or Graphics, a script error when a
+// breach is recorded meanwhile, as Get, Set and Call of a class's members.
+class MemberAccess {
+ public:
+  MemberAccess(const char* operation, const char* className, const char* member)
+      : className_(className),
+        member_(member),
+        who_(className_ + "." + member_),
+        access_(operation, nullptr, &member_, &className_) {}
+  const char* Who() const { return who_.c_str(); }  // for Find and the ledger
+
+ private:
+  std::string className_, member_, who_;
+  ScriptAccess access_;
+};
+
 // The class of an instance, or the kind of another object, even freed; empty
 // for an unknown reference. Records nothing.
 std::string ClassOf(HostObject object);

@@ -54,7 +54,8 @@ STAND_IN_API int StandInLiveGdiObjects();
 STAND_IN_API int StandInBrushHolders(HBRUSH brush);
 
 // Bytes of pixel storage held by live bitmaps, and the most held at once
-// since the last StandInReset.
+// since the last StandInReset. Bitmaps hold at most 1 GiB together, as in a
+// 32-bit process: past that a new one is refused.
 STAND_IN_API long long StandInBitmapBytes();
 STAND_IN_API long long StandInPeakBitmapBytes();
 

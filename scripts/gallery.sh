@@ -32,4 +32,5 @@ keyboard 140
 run_loop 300
 depths 60
 many_sprites 60
+picture_files 300
 GAMES

@@ -32,7 +32,7 @@ constexpr int kHitFrames = 10;
 constexpr int kMarginX = 160, kMarginY = 120;
 
 constexpr int kMinePriority = 200, kBoltPriority = 3000, kPlayerPriority = 5000,
-              kGemPriority = 10000;
+              kGemPriority = 10000, kScorePriority = 20000;
 constexpr int kBallGroupA = 1, kBallGroupB = 2, kShipGroup = 3, kMineGroup = -1;
 
 // A small palette, so that every frame fits a 256-colour GIF exactly.
@@ -41,6 +41,7 @@ constexpr uint32_t kWater = 0x1E3C8C, kWave = 0x3C64B4;
 constexpr uint32_t kRock = 0x787880, kRockLight = 0x9A9AA2;
 constexpr uint32_t kFlowerPink = 0xE65096, kFlowerYellow = 0xFADC3C;
 constexpr uint32_t kWall = 0x645046, kFence = 0xB48C5A, kSand = 0xBEAA6E;
+constexpr uint32_t kPanel = 0x14283C;  // behind the score's text, in kFlowerYellow
 
 int NextRandom(Game& game, int range) {
   game.seed = (1103515245u * game.seed + 12345u) & 0x7FFFFFFFu;
@@ -160,6 +161,25 @@ void PaintTile(Game& game, HostObject g, int column, int row) {
 
 // Sprites.
 
+// The score's picture: yellow text on a dark panel, made again for each
+// score, the sprite holding the one it shows.
+void ShowScore(Game& game) {
+  const std::string text = "Score " + std::to_string(game.score);
+  const host::TextMetrics m = host::MeasureText(text);
+  HostObject picture = host::NewPicture(m.width + 8, m.height + 4);
+  host::FillPicture(picture, 0, 0, m.width + 8, m.height + 4, kPanel);
+  host::DrawText(picture, text, 4, 2 + m.ascent, kFlowerYellow);
+  Set(game.scoreSprite, game.members.image, picture);
+  host::Unlock(game.scorePicture);
+  game.scorePicture = picture;
+}
+
+void PlaceScore(const Game& game) {
+  Set(game.scoreSprite, game.members.screenX,
+      kViewWidth - 8 - host::PictureWidth(game.scorePicture));
+  Set(game.scoreSprite, game.members.screenY, 8);
+}
+
 int AddActor(Game& game, ActorKind kind, int picture, int x, int y, int size) {
   Value sprite = Call(game.surface, game.members.newSprite, {game.pictures[picture], x, y});
   Actor actor = {sprite.o, kind, x, y, 0, 0, size, picture, 0, 0, false};
@@ -220,6 +240,11 @@ void MakeSprites(Game& game) {
   Call(game.surface, "Attach", {ship});
   game.actors.push_back(player);
   game.player = static_cast<int>(game.actors.size()) - 1;
+  game.scoreSprite = host::NewInstance("Sprite");
+  ShowScore(game);
+  Set(game.scoreSprite, game.members.priority, kScorePriority);
+  Call(game.surface, "Attach", {game.scoreSprite});
+  PlaceScore(game);
 }
 
 void ShowHit(Game& game, Actor& actor) {
@@ -240,6 +265,7 @@ void PlaceGem(const Game& game, const Actor& gem, int index) {
 
 void Collect(Game& game, int drifter) {
   game.score++;
+  ShowScore(game);
   Actor& actor = game.actors[drifter];
   PlaceInArena(game, actor);
   PushPosition(game, actor);
@@ -393,10 +419,12 @@ void MarkTrail(Game& game) {
   Call(game.surface, game.members.paintTile, {column, row});
 }
 
+// What stays in place on the screen however the view scrolls.
 void PlaceGems(Game& game) {
   int index = 0;
   for (Actor& actor : game.actors)
     if (actor.kind == Gem) PlaceGem(game, actor, index++);
+  PlaceScore(game);
 }
 
 void CoolDown(Game& game) {
@@ -525,6 +553,9 @@ void EndGame(Game& game) {
   DropDead(game);
   for (Actor& actor : game.actors) host::Unlock(actor.sprite);
   game.actors.clear();
+  host::Unlock(game.scoreSprite);
+  host::Unlock(game.scorePicture);
+  game.scoreSprite = game.scorePicture = nullptr;
   for (HostObject picture : game.pictures) host::Unlock(picture);
   game.pictures.clear();
   host::Unlock(game.window);

@@ -80,7 +80,11 @@ struct Game {
   int lastDx = 1, lastDy = 0;        // the player's last heading
   int collisions = 0;                // Collision events raised
   int score = 0;
-  int topPriority = 0;  // highest drifter priority handed out
+  // The score, shown as text at the top right of the view: a sprite whose
+  // picture is drawn again when the score changes.
+  HostObject scoreSprite = nullptr;
+  HostObject scorePicture = nullptr;  // the game's reference to the picture shown
+  int topPriority = 0;                // highest drifter priority handed out
   uint32_t seed = 1;
   std::vector<uint8_t> visited;  // per world tile: the player has crossed it
   // Called at the start of every frame, before the game moves anything:

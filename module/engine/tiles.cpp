@@ -114,8 +114,7 @@ void GetViewSize(HostObject control, int32_t& width, int32_t& height) {
   GetControlSize(control, width, height);
   width = std::max(width, 0);
   height = std::max(height, 0);
-  if (width > kLargestViewSide || height > kLargestViewSide ||
-      int64_t{width} * height > kLargestViewArea) {
+  if (width > kLargestViewSide || height > kLargestViewSide) {
     width = 0;
     height = 0;
   }
@@ -149,6 +148,9 @@ void RebuildBuffers(SpriteSurfaceData& surface) {
   surface.TileBuffer =
       BitmapFactory::NewBlankBitmap(static_cast<int16_t>(((w + 63) / 64 + 2) * 64),
                                     static_cast<int16_t>(((h + 63) / 64 + 2) * 64), depth);
+  // A view whose bitmaps cannot both be had is left empty at the control's
+  // size, holding no pixels, so that it is built once.
+  BitmapFactory::KeepPixelsOfBoth(surface.ViewBitmap, surface.TileBuffer);
   delete Take(surface.BackdropBitmap);
   if (surface.Backdrop) {
     surface.BackdropBitmap = BitmapFactory::NewBitmapFromPicture(surface.Backdrop, depth, false);

@@ -17,13 +17,12 @@ void ReleaseBuffers(SpriteSurfaceData& surface);
 // 16 bits with its sign; negative when the bounds are inside out.
 void GetControlSize(HostObject control, int32_t& width, int32_t& height);
 
-// The largest view the buffers are built for. Its tile buffer, two tiles
-// wider and taller and rounded up to whole tiles, must stay below 32768
-// pixels each way for the 16-bit arithmetic of the bitmaps; the area keeps
-// a view and its tile buffer together near 140 MB at 32 bits per pixel
-// (a 4096 x 4096 view, or 5120 x 3276).
+// The longest side of a view the buffers are built for. Its tile buffer,
+// two tiles wider and taller and rounded up to whole tiles, must stay below
+// 32768 pixels each way for the 16-bit arithmetic of the bitmaps. Any area
+// up to that is built where memory for the view and the tile buffer can be
+// had.
 constexpr int32_t kLargestViewSide = 32576;
-constexpr int64_t kLargestViewArea = int64_t{1} << 24;
 // The size the view is built at: the control's, with sides below 0 taken
-// as 0, and 0 x 0 for a control beyond the largest view.
+// as 0, and 0 x 0 for a side beyond the longest.
 void GetViewSize(HostObject control, int32_t& width, int32_t& height);

@@ -7,11 +7,30 @@
 
 namespace {
 
+// Entries of the 8-bit colour cube. Raster operations work on entries at
+// 8 bits, and a monochrome bitmap arrives there as white's entry and
+// black's, so an AND with it would clear bits 3 and 5 of other entries.
+constexpr uint8_t kWhiteEntry = 215;
+constexpr uint8_t kBlackEntry = 0;
+constexpr uint8_t kAllBits = 255;
+
 // Builds the white-keyed mask: Mask white where Pixels is white, and those
 // pixels turned black so that they add nothing when ORed in. Any failure
 // leaves no mask, so the bitmap is copied plainly with its white kept.
 void MakeMask(DibBitmap& bitmap) {
   const int32_t w = bitmap.Width, h = bitmap.Height;
+  if (bitmap.Depth == 8) {
+    // White is one entry there: it becomes black's, and every other entry
+    // stays as the picture was drawn.
+    bitmap.Mask = CreateBitmap(w, h, 1, 1, nullptr);
+    if (bitmap.Mask && !BlitBitmaps(bitmap.Pixels, 0, 0, w, h, bitmap.Mask, 0, 0, SRCCOPY)) {
+      DeleteObject(bitmap.Mask);
+      bitmap.Mask = nullptr;
+    }
+    GdiFlush();
+    if (bitmap.Mask) ReplaceEntry(bitmap.Rows, kWhiteEntry, kBlackEntry);
+    return;
+  }
   HBITMAP t = CreateBitmap(w, h, 1, 1, nullptr);
   bool made = t && BlitBitmaps(bitmap.Pixels, 0, 0, w, h, t, 0, 0, NOTSRCCOPY);
   bitmap.Mask = made ? CreateBitmap(w, h, 1, 1, nullptr) : nullptr;
@@ -23,6 +42,26 @@ void MakeMask(DibBitmap& bitmap) {
   }
   if (t) DeleteObject(t);
   GdiFlush();
+}
+
+// The mask of a bitmap as 8-bit entries of the cube's table, 255 where
+// transparent and 0 where opaque: ANDed onto an 8-bit destination it keeps
+// the entries under transparent pixels whole. Null when it cannot be made.
+HBITMAP MaskEntries(const DibBitmap& source) {
+  void* bits = nullptr;
+  HBITMAP entries = CreateDib(source.Width, source.Height, 8, &bits);
+  if (!entries) return nullptr;
+  // GDI gives the mask's white as white's entry and its black as black's.
+  if (!bits ||
+      !BlitBitmaps(source.Mask, 0, 0, source.Width, source.Height, entries, 0, 0, SRCCOPY)) {
+    DeleteObject(entries);
+    return nullptr;
+  }
+  GdiFlush();
+  const intptr_t stride = (static_cast<intptr_t>(source.Width) + 3) / 4 * 4;
+  ReplaceEntry({static_cast<uint8_t*>(bits), stride, source.Width, source.Height, 8}, kWhiteEntry,
+               kAllBits);
+  return entries;
 }
 
 // Remainder of truncating division, moved into 0 ... divisor - 1.
@@ -49,6 +88,14 @@ DibBitmap* BitmapFactory::NewBitmapFromPicture(HostObject picture, int16_t depth
     return nullptr;
   }
   bitmap->MakePixels();
+  if (bitmap->MissesPixels()) {
+    // No memory for the pixels: no bitmap either, as past the size limit. A
+    // bitmap without pixels would show nothing yet count as opaque all over
+    // in the collision test.
+    delete bitmap;
+    unlockPictureDescription(picture);
+    return nullptr;
+  }
   if (bitmap->Pixels) {
     // A context only for the drawing: afterwards the bitmap is only read, in
     // its memory.
@@ -72,6 +119,13 @@ DibBitmap* BitmapFactory::NewBitmapFromPicture(HostObject picture, int16_t depth
   }
   unlockPictureDescription(picture);
   return bitmap;
+}
+
+void BitmapFactory::KeepPixelsOfBoth(DibBitmap* a, DibBitmap* b) {
+  const bool missing = !a || !b || a->MissesPixels() || b->MissesPixels();
+  if (!missing) return;
+  if (a) a->DropPixels();
+  if (b) b->DropPixels();
 }
 
 DibBitmap* BitmapFactory::NewBlankBitmap(int16_t width, int16_t height, int16_t depth) {
@@ -98,8 +152,13 @@ void BitmapFactory::CopyMasked(DibBitmap* source, int32_t sx, int32_t sy, int32_
   // Between other depths (a sprite's bitmap made before a change of the
   // surface's depth) GDI converts.
   if (source->Mask) {
-    BlitBitmaps(source->Mask, sx, sy, w, h, destination->Pixels, dx, dy, SRCAND);
+    // Without memory for the entries the monochrome mask still gives the
+    // shape, though it changes the colours under transparent pixels.
+    HBITMAP entries = destination->Rows.depth == 8 ? MaskEntries(*source) : nullptr;
+    BlitBitmaps(entries ? entries : source->Mask, sx, sy, w, h, destination->Pixels, dx, dy,
+                SRCAND);
     BlitBitmaps(source->Pixels, sx, sy, w, h, destination->Pixels, dx, dy, SRCPAINT);
+    if (entries) DeleteObject(entries);
   } else {
     BlitBitmaps(source->Pixels, sx, sy, w, h, destination->Pixels, dx, dy, SRCCOPY);
   }

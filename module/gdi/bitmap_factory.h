@@ -11,9 +11,12 @@
 class BitmapFactory {
  public:
   // Null for a picture of 32768 pixels or more in a direction, as when no
-  // memory can be had.
+  // memory can be had for the bitmap or its pixels.
   static DibBitmap* NewBitmapFromPicture(HostObject picture, int16_t depth, bool withMask);
   static DibBitmap* NewBlankBitmap(int16_t width, int16_t height, int16_t depth);
+  // Leaves pixels in both bitmaps or in neither: when either is missing or
+  // the platform refused its pixels, the other's are released too.
+  static void KeepPixelsOfBoth(DibBitmap* a, DibBitmap* b);
   // Transparent where the source has a mask; null bitmaps copy nothing.
   static void CopyMasked(DibBitmap* source, int32_t sx, int32_t sy, int32_t w, int32_t h,
                          DibBitmap* destination, int32_t dx, int32_t dy);

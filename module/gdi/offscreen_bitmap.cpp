@@ -17,11 +17,15 @@ struct DibInfo {
 
 }  // namespace
 
-HBITMAP CreateDib(int32_t width, int32_t height, int32_t depth, void** bits) {
-  if (depth != 8 && depth != 16 && depth != 24 && depth != 32) return nullptr;
+bool ServesDib(int32_t width, int32_t height, int32_t depth) {
   // The platform would take a negative height as a bottom-up bitmap of
   // another size than the one recorded; an empty one it refuses anyway.
-  if (width <= 0 || height <= 0) return nullptr;
+  return (depth == 8 || depth == 16 || depth == 24 || depth == 32) && width > 0 && height > 0;
+}
+
+HBITMAP CreateDib(int32_t width, int32_t height, int32_t depth, void** bits) {
+  if (bits) *bits = nullptr;
+  if (!ServesDib(width, height, depth)) return nullptr;
   DibInfo info = {};
   info.header.biSize = sizeof(BITMAPINFOHEADER);
   info.header.biWidth = width;
@@ -80,11 +84,7 @@ DibBitmap::DibBitmap(int32_t width, int32_t height, int32_t depth, bool hasMask)
 
 DibBitmap::~DibBitmap() {
   ++BitmapsFreed;
-  if (Context) DeleteDC(Context);
-  if (Pixels) DeleteObject(Pixels);
-  if (Mask) DeleteObject(Mask);
-  delete[] OpaqueBits;
-  delete ScreenPixels;
+  DropPixels();
 }
 
 void DibBitmap::MakePixels() {
@@ -103,6 +103,23 @@ void DibBitmap::MakePixels() {
   // Rows of DIB sections are padded to 32 bits.
   const intptr_t stride = (static_cast<intptr_t>(Width) * storage + 31) / 32 * 4;
   Rows = {static_cast<uint8_t*>(bits), stride, Width, Height, storage};
+}
+
+bool DibBitmap::MissesPixels() const { return !Pixels && ServesDib(Width, Height, Depth); }
+
+void DibBitmap::DropPixels() {
+  if (Context) DeleteDC(Context);
+  Context = nullptr;
+  if (Pixels) DeleteObject(Pixels);
+  Pixels = nullptr;
+  if (Mask) DeleteObject(Mask);
+  Mask = nullptr;
+  delete[] OpaqueBits;
+  OpaqueBits = nullptr;
+  OpaqueStride = 0;
+  delete ScreenPixels;
+  ScreenPixels = nullptr;
+  Rows = {};
 }
 
 HDC DibBitmap::Select() {

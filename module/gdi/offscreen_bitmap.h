@@ -47,6 +47,12 @@ class DibBitmap : public OffscreenBitmap {
   // Makes Pixels at the bitmap's size and depth, with Rows on its memory;
   // Pixels stays null when the platform refuses.
   void MakePixels();
+  // Whether the platform refused the pixels that the bitmap's size and depth
+  // call for (no memory could be had).
+  bool MissesPixels() const;
+  // Releases Pixels and everything made from them: the bitmap stays, of its
+  // size, without pixels.
+  void DropPixels();
 
   // Pixels in the bitmap's own memory context, made on first use and kept
   // for the bitmap's life; null when the context cannot be made. Every
@@ -112,10 +118,14 @@ class MaskReader {
   HGDIOBJ Previous = nullptr;
 };
 
-// Device-independent bitmap of the given size, stored top-down; 8, 16, 24
-// and 32 bits are served (8 with the 6 x 6 x 6 colour cube). Any other
-// depth, and a width or height of 0 or less, gives null. bits, if given,
-// receives the address of the first row.
+// Whether CreateDib makes a bitmap of that size and depth when memory can
+// be had: 8, 16, 24 and 32 bits are served, at a width and height above 0.
+bool ServesDib(int32_t width, int32_t height, int32_t depth);
+
+// Device-independent bitmap of the given size, stored top-down, where
+// ServesDib says so (8 bits with the 6 x 6 x 6 colour cube); null otherwise
+// and when the platform refuses. bits, if given, receives the address of
+// the first row.
 HBITMAP CreateDib(int32_t width, int32_t height, int32_t depth, void** bits = nullptr);
 
 // Copies with a raster operation between two platform bitmaps, through two

@@ -101,18 +101,14 @@ inline void CopyRun<2, 4>(uint8_t* d, const uint8_t* s, int32_t n) {
   }
 }
 
-// ANDs n destination pixels with white. At 8 bits white is entry 215 of the
-// colour cube and raster operations work on entries: the AND clears bits 3
-// and 5 of every entry. White at 16 bits leaves the unused top bit clear.
+// ANDs n destination pixels with the mask's white. At 16 bits white leaves
+// the unused top bit clear. At 8 bits the mask goes as entries, 255 where
+// transparent (MaskEntries of the factory), so every entry stays.
 template <int D>
 inline void AndWhite(uint8_t* d, int32_t n);
 
 template <>
-inline void AndWhite<1>(uint8_t* d, int32_t n) {
-  int32_t i = 0;
-  for (; i + 8 <= n; i += 8) Store64(d + i, Load64(d + i) & 0xD7D7D7D7D7D7D7D7ull);
-  for (; i < n; ++i) d[i] &= 0xD7;
-}
+inline void AndWhite<1>(uint8_t*, int32_t) {}
 
 template <>
 inline void AndWhite<2>(uint8_t* d, int32_t n) {
@@ -519,6 +515,14 @@ void FillRowsTiled(const PixelRows& source, const OpacityBits* opacity, int32_t 
       return FillRectangle<2, 2>(source, opacity, first, top, destination, x0, y0, cw, ch);
     case 3232:
       return FillRectangle<4, 4>(source, opacity, first, top, destination, x0, y0, cw, ch);
+  }
+}
+
+void ReplaceEntry(const PixelRows& rows, uint8_t from, uint8_t to) {
+  if (!rows.top || rows.depth != 8) return;
+  for (int64_t r = 0; r < rows.height; ++r) {
+    uint8_t* p = PixelAt(rows, 0, r);
+    for (int32_t i = 0; i < rows.width; ++i) p[i] = p[i] == from ? to : p[i];
   }
 }
 

@@ -41,9 +41,10 @@ void CopyRowsTo32(const PixelRows& source, int32_t sx, int32_t sy, int32_t w, in
 // mask (white where transparent, black where opaque), then OR source. The
 // source's transparent pixels must hold black, as the making of a mask
 // leaves them; then an opaque pixel becomes the source's and a transparent
-// one keeps the destination's, ANDed with white (which changes colour
-// indices at 8 bits and clears the unused top byte at 32). Source and
-// destination are different bitmaps.
+// one keeps the destination's, ANDed with white (which clears the unused top
+// bit at 16 bits and byte at 32). At 8 bits the mask holds entries, 255
+// where transparent and 0 where opaque, so a transparent pixel keeps the
+// destination's entry whole. Source and destination are different bitmaps.
 void CopyRowsMasked(const PixelRows& source, const OpacityBits& opacity, int32_t sx, int32_t sy,
                     int32_t w, int32_t h, const PixelRows& destination, int32_t dx, int32_t dy);
 
@@ -54,6 +55,9 @@ void CopyRowsMasked(const PixelRows& source, const OpacityBits& opacity, int32_t
 // grows with the pixels filled, not with the number of source copies.
 void FillRowsTiled(const PixelRows& source, const OpacityBits* opacity, int32_t column, int32_t row,
                    int32_t w, int32_t h, const PixelRows& destination, int32_t dx, int32_t dy);
+
+// Turns every pixel of an 8-bit bitmap that holds entry from into entry to.
+void ReplaceEntry(const PixelRows& rows, uint8_t from, uint8_t to);
 
 // Clears the unused top byte of the 32-bit pixels of the w x h rectangle at
 // (x, y), cut to the bitmap.

@@ -114,11 +114,16 @@ bool IsStock(HGDIOBJ object) {
 
 bool IsLiveObject(HGDIOBJ object) { return IsStock(object) || Holds(sObjects, object); }
 
+// The pixels that live bitmaps may hold together: about what the address
+// space of a 32-bit process, the one the module serves, leaves for them.
+constexpr long long kBitmapBytesOfAProcess = 1LL << 30;
+
 // A new bitmap with zeroed pixels, or null when its memory cannot be had.
 StandInGdiObject* NewBitmap(int width, int height, PixelFormat format, long stride, bool topDown) {
   // Compared before multiplying: both factors may be near their limits.
   if (stride > 0x7FFFFFFF / height) return nullptr;
   const long long bytes = static_cast<long long>(stride) * height;
+  if (bytes > kBitmapBytesOfAProcess - sBitmapBytes) return nullptr;
   StandInGdiObject* bitmap = Take(sObjects);
   if (!bitmap) return nullptr;
   try {

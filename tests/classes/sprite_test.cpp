@@ -170,6 +170,44 @@ TEST_F(SpriteTest, SpriteWithoutPictureIsNeitherDrawnNorCollides) {
   }
 }
 
+// At every depth a sprite shows each colour of its picture as the backdrop
+// shows it, and its transparent pixels show the backdrop beneath them as
+// elsewhere. The picture is both the backdrop, repeated from the view's
+// corner, and a sprite at (70, 3): of seeded colours, none close to white,
+// with white pixels in a pattern.
+TEST_F(SpriteTest, SpritesShowTheirColoursAsTheBackdropDoesAtEveryDepth) {
+  HostObject picture = Keep(host::NewPicture(64, 64));
+  uint32_t seed = 17;
+  for (int y = 0; y < 64; y++) {
+    for (int x = 0; x < 64; x++) {
+      seed = seed * 1103515245u + 12345u;
+      const uint32_t rgb = (seed >> 8) & 0xFFFFFF & ~0x800000u;  // red below 128
+      host::SetPicturePixel(picture, x, y, (x * 5 + y * 3) % 7 == 0 ? 0xFFFFFF : rgb);
+    }
+  }
+  host::OpenWindow(window);
+  host::Set(surface, "Backdrop", picture);
+  HostObject sprite = NewSprite(surface, picture, 70, 3);
+  for (int depth : {8, 16, 32}) {
+    SCOPED_TRACE(testing::Message() << "depth " << depth);
+    host::Set(surface, "Depth", depth);
+    host::Set(sprite, "Image", picture);  // its bitmap made anew at the depth
+    host::Call(surface, "Update");
+    int wrong = 0;
+    for (int y = 0; y < 64; y++) {
+      for (int x = 0; x < 64; x++) {
+        const bool white = (x * 5 + y * 3) % 7 == 0;
+        // Where the sprite is transparent the backdrop's own pixel there,
+        // which it repeats every 64 pixels.
+        const uint32_t want = white ? host::FramebufferPixel(window, (70 + x) % 64, (3 + y) % 64)
+                                    : host::FramebufferPixel(window, x, y);
+        wrong += host::FramebufferPixel(window, 70 + x, 3 + y) != want;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST_F(SpriteTest, CloseDetachesAndKeepsValues) {
   HostObject picture = Picture(8, 8, kRed);
   HostObject sprite = NewSprite(surface, picture, 5, 6);

@@ -131,9 +131,9 @@ bool ExamplesTest::loaded = false;
 
 TEST_F(ExamplesTest, EveryExampleIsAGame) {
   std::vector<std::string> names = host::GameNames();
-  EXPECT_THAT(
-      names, testing::IsSupersetOf({"scroll_world", "paint_tiles", "priorities", "collision_groups",
-                                    "keyboard", "run_loop", "depths", "many_sprites"}));
+  EXPECT_THAT(names, testing::IsSupersetOf({"scroll_world", "paint_tiles", "priorities",
+                                            "collision_groups", "keyboard", "run_loop", "depths",
+                                            "many_sprites", "picture_files"}));
 }
 
 std::string ReadFile(const std::string& path) {
@@ -388,6 +388,59 @@ TEST_F(ExamplesTest, ManySpritesAreAllDrawn) {
     EXPECT_TRUE(ballColours.count(centre))
         << "(" << s->X << ", " << s->Y << ") shows " << std::hex << centre;
   }
+}
+
+// The sprites are the files' pictures, drawn as they are; each tile is the
+// ground picture with its column and row written on it, and the counter is
+// text on a panel.
+TEST_F(ExamplesTest, PictureFilesShowsTheFilesPicturesAndText) {
+  Play("picture_files", 300);
+  int coins = 0;
+  ASSERT_EQ(std::sscanf(Line("coins collected: ").c_str(), "%d", &coins), 1);
+  EXPECT_GT(coins, 0);
+
+  const std::vector<const SpriteData*> sprites = Sprites();
+  ASSERT_EQ(sprites.size(), 7u);  // the rover, the coin, four rocks, the counter
+  auto covered = [&](const SpriteData* by, int x, int y) {
+    return x >= by->X && y >= by->Y && x < by->X + host::PictureWidth(by->Image) &&
+           y < by->Y + host::PictureHeight(by->Image);
+  };
+  int compared = 0;
+  for (const SpriteData* s : sprites) {
+    for (int y = 0; y < host::PictureHeight(s->Image); y++)
+      for (int x = 0; x < host::PictureWidth(s->Image); x++) {
+        const uint32_t p = host::PicturePixel(s->Image, x, y);
+        if (p == 0xFFFFFF) continue;  // transparent
+        const bool overlapped = std::any_of(
+            sprites.begin(), sprites.end(),
+            [&](const SpriteData* o) { return o != s && covered(o, s->X + x, s->Y + y); });
+        if (overlapped) continue;
+        ASSERT_EQ(Shown(s->X + x, s->Y + y), p) << "sprite at (" << s->X << ", " << s->Y << ")";
+        compared++;
+      }
+  }
+  EXPECT_GT(compared, 500);
+  // The counter's text: yellow, and its quarter shades, on the panel.
+  const SpriteData* counter = sprites.back();
+  std::set<uint32_t> shades;
+  for (int y = 0; y < host::PictureHeight(counter->Image); y++)
+    for (int x = 0; x < host::PictureWidth(counter->Image); x++)
+      shades.insert(host::PicturePixel(counter->Image, x, y));
+  EXPECT_EQ(shades.size(), 5u) << "panel, text and three mixes";
+  EXPECT_TRUE(shades.count(0xF0BE28) && shades.count(0x283040));
+
+  // Tile (1, 2): the ground, but where its label is written.
+  HostObject ground = host::LoadPicture("picture_files/ground.png");
+  int label = 0;
+  for (int y = 0; y < 64; y++)
+    for (int x = 0; x < 64; x++) {
+      const uint32_t shown = Shown(64 + x, 128 + y), tile = host::PicturePixel(ground, x, y);
+      if (shown == tile) continue;
+      ASSERT_TRUE(x < 20 && y >= 52) << "tile (1, 2) at (" << x << ", " << y << ")";
+      label++;
+    }
+  EXPECT_GT(label, 15);
+  host::Unlock(ground);
 }
 
 }  // namespace

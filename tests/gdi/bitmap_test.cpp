@@ -344,6 +344,56 @@ TEST_P(Masks, PictureWithoutMaskKeepsItsWhiteAndCopiesPlainly) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, Masks, ::testing::Values(8, 16, 24, 32));
 
+COLORREF CubeColour(int entry) {
+  return RGB(51 * (entry / 36), 51 * (entry / 6 % 6), 51 * (entry % 6));
+}
+
+// Every colour of the 8-bit cube through a masked copy, between every pair
+// of depths (in the bitmaps' memory where the depths match, through GDI
+// where they differ): the sprite's row 0 holds each colour, white last, and
+// row 1 is white. An opaque pixel shows its colour as a bitmap of its
+// sprite's depth holds it, and every destination pixel under a transparent
+// one keeps its colour.
+TEST_F(Bitmaps, MaskedCopiesKeepEveryColourAtEveryPairOfDepths) {
+  Picture p(216, 2);
+  for (int x = 0; x < 216; x++) {
+    host::SetPicturePixel(p.object, x, 0, HostRgb(CubeColour(x)));
+    host::SetPicturePixel(p.object, x, 1, HostRgb(kWhite));
+  }
+  auto under = [](int x, int y) { return CubeColour(y == 0 ? (x * 7 + 3) % 216 : x); };
+  for (int from : {8, 16, 24, 32}) {
+    Bitmap sprite(BitmapFactory::NewBitmapFromPicture(p.object, static_cast<int16_t>(from), true));
+    ASSERT_TRUE(sprite && sprite->Pixels && sprite->Mask);
+    {
+      Canvas pixels(sprite->Pixels);
+      for (int x = 0; x < 216; x++) {
+        ASSERT_EQ(pixels.Get(x, 0), x == 215 ? kBlack : Quantise(from, CubeColour(x)))
+            << "depth " << from << ", entry " << x;
+      }
+    }
+    for (int to : {8, 16, 24, 32}) {
+      SCOPED_TRACE(testing::Message() << from << " to " << to << " bits");
+      Bitmap dest(BitmapFactory::NewBlankBitmap(216, 2, static_cast<int16_t>(to)));
+      {
+        Canvas canvas(dest->Pixels);
+        for (int y = 0; y < 2; y++) {
+          for (int x = 0; x < 216; x++) canvas.Set(x, y, under(x, y));
+        }
+      }
+      BitmapFactory::CopyMasked(sprite.get(), 0, 0, 216, 2, dest.get(), 0, 0);
+      Canvas canvas(dest->Pixels);
+      for (int y = 0; y < 2; y++) {
+        for (int x = 0; x < 216; x++) {
+          const bool opaque = y == 0 && x != 215;
+          const COLORREF expected =
+              opaque ? Quantise(to, Quantise(from, CubeColour(x))) : Quantise(to, under(x, y));
+          ASSERT_EQ(canvas.Get(x, y), expected) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
 // The packed opacity holds, bit for bit, what the mask shows through GDI, and
 // IsOpaqueAt answers from it as it did from the mask. Near-white colours and
 // white itself are scattered over pictures of widths around the word size.
@@ -789,12 +839,11 @@ TEST_F(Bitmaps, EachFailureIsReportedAndLeavesNothingBehind) {
       {"mask: blacken destination", FaultCreateCompatibleDC, 7, "destDC is nil", unmasked},
       {"inverse bitmap", FaultCreateBitmap, 1, "", unmasked},
       {"mask bitmap", FaultCreateBitmap, 2, "", unmasked},
+      // No bitmap at all, as for a picture past the size limit.
       {"picture pixels", FaultCreateDIBSection, 1, "",
        [](HostObject picture, const std::function<void()>& arm) {
          arm();
-         Bitmap b(BitmapFactory::NewBitmapFromPicture(picture, 24, true));
-         EXPECT_EQ(b->Pixels, nullptr);
-         EXPECT_EQ(b->Mask, nullptr);
+         EXPECT_EQ(BitmapFactory::NewBitmapFromPicture(picture, 24, true), nullptr);
        }},
       {"blank pixels", FaultCreateDIBSection, 1, "",
        [](HostObject, const std::function<void()>& arm) {

@@ -357,19 +357,31 @@ std::string OwnName(const char* kind, const DepthPair& pair, bool sourceUp, bool
 
 // A sprite bitmap as the module makes one: a pattern with white pixels in
 // runs and alone, its mask (white where the pixel was white) and the white
-// pixels turned black; the opacity read from the mask.
+// pixels turned black; the opacity read from the mask. At 8 bits the white
+// entry becomes black's and the others stay, and the mask is also held as
+// entries, 255 where transparent and 0 where opaque.
 struct Sprite {
   Sprite(int w, int h, int depth, uint32_t seed, bool bottomUp)
-      : pixels(w, h, depth, seed, bottomUp), mask(w, h, 1, seed + 1), inverse(w, h, 1, seed + 2) {
+      : pixels(w, h, depth, seed, bottomUp),
+        mask(w, h, 1, seed + 1),
+        inverse(w, h, 1, seed + 2),
+        entries(w, h, 8, seed + 3) {
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
         if ((x * 7 + y * 3) % 5 < 2 || y == 2 || (x >= 4 && x < 15 && y >= 5 && y < 8))
           SetPixel(pixels.dc, x, y, RGB(255, 255, 255));
       }
     }
-    BitBlt(inverse.dc, 0, 0, w, h, pixels.dc, 0, 0, NOTSRCCOPY);
     BitBlt(mask.dc, 0, 0, w, h, pixels.dc, 0, 0, SRCCOPY);
-    BitBlt(pixels.dc, 0, 0, w, h, inverse.dc, 0, 0, SRCAND);
+    BitBlt(entries.dc, 0, 0, w, h, mask.dc, 0, 0, SRCCOPY);
+    GdiFlush();
+    ReplaceEntry(entries.Rows(), 215, 255);
+    if (depth == 8) {
+      ReplaceEntry(pixels.Rows(), 215, 0);
+    } else {
+      BitBlt(inverse.dc, 0, 0, w, h, pixels.dc, 0, 0, NOTSRCCOPY);
+      BitBlt(pixels.dc, 0, 0, w, h, inverse.dc, 0, 0, SRCAND);
+    }
     stride = (w + 31) / 32;
     words.assign(static_cast<size_t>(stride) * h, 0);
     for (int y = 0; y < h; ++y) {
@@ -382,7 +394,13 @@ struct Sprite {
   }
   OpacityBits Opacity() const { return {words.data(), stride}; }
 
-  Bitmap pixels, mask, inverse;
+  // The masked copy as GDI does it: AND the mask, then OR the pixels.
+  void CopyMasked(HDC dest, int x, int y, int w, int h, int sx, int sy, int destDepth) const {
+    BitBlt(dest, x, y, w, h, destDepth == 8 ? entries.dc : mask.dc, sx, sy, SRCAND);
+    BitBlt(dest, x, y, w, h, pixels.dc, sx, sy, SRCPAINT);
+  }
+
+  Bitmap pixels, mask, inverse, entries;
   std::vector<uint32_t> words;
   int stride;
 };
@@ -405,8 +423,7 @@ void OwnCopies() {
           Sprite sprite(23, 11, pair.from, 60 + i, sourceUp);
           Bitmap gdiMasked(31, 13, pair.to, 80 + i, destUp);
           Bitmap ownMasked(31, 13, pair.to, 80 + i, destUp);
-          BitBlt(gdiMasked.dc, m.dx, m.dy, m.w, m.h, sprite.mask.dc, m.sx, m.sy, SRCAND);
-          BitBlt(gdiMasked.dc, m.dx, m.dy, m.w, m.h, sprite.pixels.dc, m.sx, m.sy, SRCPAINT);
+          sprite.CopyMasked(gdiMasked.dc, m.dx, m.dy, m.w, m.h, m.sx, m.sy, pair.to);
           AllowWideLoops(wide);
           CopyRowsMasked(sprite.pixels.Rows(), sprite.Opacity(), m.sx, m.sy, m.w, m.h,
                          ownMasked.Rows(), m.dx, m.dy);
@@ -414,6 +431,23 @@ void OwnCopies() {
           PrintOwn(OwnName(wide ? "own-masked" : "own-masked-sse2", pair, sourceUp, destUp, i),
                    ownMasked, gdiMasked);
         }
+      }
+    }
+  }
+}
+
+// Masked copies through GDI between any two depths, as the module makes
+// them where its loops do not serve the pair: an 8-bit destination takes the
+// mask as entries.
+void MaskedRoutes() {
+  for (int from : kDepths) {
+    for (int to : kDepths) {
+      int i = 0;
+      for (const Move& m : kMoves) {
+        Sprite sprite(23, 11, from, 220 + i, false);
+        Bitmap dest(31, 13, to, 240 + i, i % 2 == 1);
+        sprite.CopyMasked(dest.dc, m.dx, m.dy, m.w, m.h, m.sx, m.sy, to);
+        Print(Name("masked-route", from, std::to_string(to).c_str(), ++i), dest.Crc());
       }
     }
   }
@@ -467,8 +501,7 @@ void OwnFills() {
               for (int x = f.dx; x < f.dx + f.w; col = 0) {
                 const int bw = std::min(W - col, f.dx + f.w - x);
                 if (masked) {
-                  BitBlt(gdi.dc, x, y, bw, bh, sprite.mask.dc, col, row, SRCAND);
-                  BitBlt(gdi.dc, x, y, bw, bh, sprite.pixels.dc, col, row, SRCPAINT);
+                  sprite.CopyMasked(gdi.dc, x, y, bw, bh, col, row, pair.to);
                 } else {
                   BitBlt(gdi.dc, x, y, bw, bh, sprite.pixels.dc, col, row, SRCCOPY);
                 }
@@ -567,6 +600,7 @@ int main() {
   Edges();
   DibBits();
   OwnCopies();
+  MaskedRoutes();
   OwnTo32();
   OwnFills();
   OwnScrolls();

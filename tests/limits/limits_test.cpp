@@ -126,18 +126,21 @@ long long ModuleBytes(long long before) { return StandInPeakBitmapBytes() - befo
 #endif
 
 // A control whose 16-bit rectangle cannot be built (its tile buffer would
-// reach 32768 pixels, or its view would pass the largest area) gets an
-// empty view once; later frames neither rebuild nor repaint it.
+// reach 32768 pixels) gets an empty view once; later frames neither rebuild
+// nor repaint it.
 TEST_F(LimitsTest, ControlBeyondTheLargestViewIsBuiltOnceEmpty) {
   const struct {
     int left, top, width, height;
     int viewWidth, viewHeight;
   } cases[] = {
       {0, -29958, 256, 32768, 0, 0},  // spans 32768 once wrapped to 16 bits
-      {0, 0, 32767, 32767, 0, 0},     {0, 0, 32577, 10, 0, 0},
-      {0, 0, 10, 32577, 0, 0},        {0, 0, 4097, 4096, 0, 0},
-      {0, 0, 32576, 1, 32576, 1},     {0, 0, 1, 32576, 1, 32576},
-      {0, 0, 4096, 4096, 4096, 4096}, {-32768, -32768, 65535, 300, 0, 0},
+      {0, 0, 32767, 32767, 0, 0},
+      {0, 0, 32577, 10, 0, 0},
+      {0, 0, 10, 32577, 0, 0},
+      {0, 0, 32576, 1, 32576, 1},
+      {0, 0, 1, 32576, 1, 32576},
+      {0, 0, 4096, 4096, 4096, 4096},
+      {-32768, -32768, 65535, 300, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.left << "," << c.top << " " << c.width << "x" << c.height);
@@ -172,6 +175,113 @@ TEST_F(LimitsTest, ControlBeyondTheLargestViewIsBuiltOnceEmpty) {
 #endif
     host::SetControlBounds(surface, 0, 0, 256, 192);
     host::Call(surface, "Update");
+  }
+}
+
+// The view's pixel at (x, y), or CLR_INVALID.
+COLORREF ViewPixel(const DibBitmap* view, int x, int y) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, view->Pixels);
+  const COLORREF c = GetPixel(dc, x, y);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return c;
+}
+
+// Views of any area are built up to the longest side, where memory for them
+// can be had: every tile of the buffer is painted, and a sprite at the far
+// corner is drawn into the view.
+TEST_F(LimitsTest, LargeViewsAreBuiltAtTheirSize) {
+  const struct {
+    int width, height, depth;
+  } cases[] = {
+      {4097, 4096, 16}, {6144, 3456, 8}, {7680, 4320, 32}, {32576, 64, 32}, {64, 32576, 8},
+  };
+  HostObject red = Picture(16, 16, kRed);
+  host::OnPaintTile(surface, [this](HostObject g, int c, int r) {
+    painted.push_back({c, r});
+    host::FillOnGraphics(g, 0, 0, 64, 64, kBlue);
+  });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.depth);
+    host::Set(surface, "Depth", c.depth);
+    host::SetControlBounds(surface, 0, 0, c.width, c.height);
+    HostObject corner = NewSprite(surface, red, c.width - 20, c.height - 20);
+    painted.clear();
+    host::Call(surface, "Update");
+    const SpriteSurfaceData& s = SurfaceOf(surface);
+    ASSERT_NE(s.ViewBitmap, nullptr);
+    ASSERT_NE(s.ViewBitmap->Pixels, nullptr);
+    EXPECT_EQ(s.ViewBitmap->Width, c.width);
+    EXPECT_EQ(s.ViewBitmap->Height, c.height);
+    // Both ends of the buffer included, as for every fill of tiles.
+    const int tiles = ((c.width + 63) / 64 + 3) * ((c.height + 63) / 64 + 3);
+    EXPECT_EQ(painted.size(), static_cast<size_t>(tiles));
+    const COLORREF red = RGB(255, 0, 0), blue = RGB(0, 0, 255);
+    EXPECT_EQ(ViewPixel(s.ViewBitmap, c.width - 12, c.height - 12), red);
+    EXPECT_EQ(ViewPixel(s.ViewBitmap, c.width - 1, c.height - 1), blue);
+    EXPECT_EQ(ViewPixel(s.ViewBitmap, c.width - 21, c.height - 12), blue);
+    EXPECT_EQ(ViewPixel(s.ViewBitmap, 0, c.height - 1), blue);
+    EXPECT_EQ(host::FramebufferPixel(window, 5, 5), kBlue);
+    host::Call(corner, "Close");
+    // Back to a small view before the next, so that two large ones are
+    // never held at once.
+    host::SetControlBounds(surface, 0, 0, 256, 192);
+    host::Call(surface, "Update");
+  }
+}
+
+// A view whose bitmaps cannot be had is built once, empty at the control's
+// size: it holds no pixels, shows nothing, and later frames neither rebuild
+// nor repaint it. Neither bitmap is kept without the other.
+TEST_F(LimitsTest, ViewWithoutMemoryIsBuiltOnceEmpty) {
+  struct Case {
+    int width, height;
+    int failedSection;  // the bitmap of the rebuild made to fail, or none
+  };
+  std::vector<Case> cases = {{32576, 32576, 0}};  // 4 GB at 32 bits
+#ifndef _WIN32
+  cases.push_back({200, 150, 1});  // the view
+  cases.push_back({200, 150, 2});  // the tile buffer
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.width << "x" << c.height << ", failing bitmap " << c.failedSection);
+    Renew();
+    ASSERT_FALSE(HasFatalFailure());
+    HostObject sprite = NewSprite(surface, Picture(16, 16, kRed), 10, 10);
+    host::Call(surface, "Update");
+    host::SetControlBounds(surface, 0, 0, c.width, c.height);
+    PaintScreen(0, 0, 320, 240, 0x123456);
+    painted.clear();
+#ifndef _WIN32
+    StandInClearDebugOutput();
+    StandInFailNth(FaultCreateDIBSection, c.failedSection);
+#endif
+    host::Call(surface, "Update");
+#ifndef _WIN32
+    StandInFailNth(FaultCreateDIBSection, 0);
+    EXPECT_EQ(StandInDebugOutput(), "");
+#endif
+    const SpriteSurfaceData& s = SurfaceOf(surface);
+    ASSERT_NE(s.ViewBitmap, nullptr);
+    ASSERT_NE(s.TileBuffer, nullptr);
+    EXPECT_EQ(s.ViewBitmap->Width, c.width);
+    EXPECT_EQ(s.ViewBitmap->Height, c.height);
+    EXPECT_EQ(s.ViewBitmap->Pixels, nullptr);
+    EXPECT_EQ(s.TileBuffer->Pixels, nullptr);
+    const DibBitmap* view = s.ViewBitmap;
+    host::Call(surface, "Update");
+    host::Set(sprite, "X", 30);
+    host::RedrawControl(surface);
+    host::OnNextFrame(surface, [this] { host::Call(surface, "Stop"); });
+    host::Call(surface, "Run");
+    host::OnNextFrame(surface, nullptr);
+    EXPECT_EQ(s.ViewBitmap, view);
+    EXPECT_EQ(painted.size(), 0u);
+    EXPECT_EQ(host::FramebufferPixel(window, 15, 15), 0x123456u);
+    EXPECT_EQ(host::FramebufferPixel(window, 35, 15), 0x123456u);
+    host::Call(sprite, "Close");
   }
 }
 
@@ -290,6 +400,27 @@ TEST_F(LimitsTest, LongScrollRepaintsTheBufferOnceAtItsEnd) {
 }
 
 #ifndef _WIN32
+// A picture whose pixels the platform cannot make (no memory for its DIB
+// section) gets no bitmap, as one past the size limit: it shows nothing and
+// never collides, though its box lies over another grouped sprite.
+TEST_F(LimitsTest, PictureWithoutMemoryForItsPixelsNeverCollides) {
+  int hits = 0;
+  Renew([&](HostObject, HostObject) { hits++; });
+  ASSERT_FALSE(HasFatalFailure());
+  HostObject other = NewSprite(surface, Picture(16, 16, kBlue), 0, 0);
+  host::Set(other, "Group", 2);
+  host::Call(surface, "Update");
+  HostObject red = Picture(16, 16, kRed);
+  StandInFailNth(FaultCreateDIBSection, 1);
+  HostObject sprite = NewSprite(surface, red, 4, 4);
+  StandInFailNth(FaultCreateDIBSection, 0);
+  host::Set(sprite, "Group", 1);
+  host::Call(surface, "Update");
+  EXPECT_EQ(SpriteOf(sprite).Bitmap, nullptr);
+  EXPECT_EQ(hits, 0);
+  ExpectScreen({{0, 0, 16, 16, kBlue}});
+}
+
 // A 1 x 1 backdrop is filled in as few copies as any other: the fill of a
 // 640 x 480 surface's buffer must not copy pixel by pixel.
 TEST_F(LimitsTest, OnePixelBackdropFillsInFewCopies) {

@@ -38,12 +38,15 @@ namespace {
 int FloorDiv(int v, int d) { return v >= 0 ? v / d : -((-v + d - 1) / d); }
 int Mod(int v, int m) { return v - FloorDiv(v, m) * m; }
 
-// Channel levels kept exactly at every depth from 16 bits up.
+// Channel levels kept exactly at every depth from 16 bits up, and those of
+// the 8-bit colour cube (255 among them, so that white comes up too).
 const uint32_t kLevels[8] = {0, 33, 66, 99, 132, 165, 198, 231};
+const uint32_t kCubeLevels[8] = {0, 51, 102, 153, 204, 255, 51, 153};
+const uint32_t* gLevels = kLevels;
 const uint32_t kWhite = 0xFFFFFF;
 
 uint32_t Colour(uint32_t h) {
-  return kLevels[h & 7] << 16 | kLevels[(h >> 3) & 7] << 8 | kLevels[(h >> 6) & 7];
+  return gLevels[h & 7] << 16 | gLevels[(h >> 3) & 7] << 8 | gLevels[(h >> 6) & 7];
 }
 
 uint32_t Mix(int32_t a, int32_t b, int32_t c, uint32_t salt) {
@@ -84,6 +87,7 @@ class OracleTest : public ::testing::TestWithParam<int> {
   void SetUp() override {
     host::Reset();
     ASSERT_TRUE(host::LoadModule(host::ModulePath()));
+    gLevels = GetParam() == 8 ? kCubeLevels : kLevels;
     window = host::NewWindow(480, 240);
     MakePictures();
     AddSurface(0, 8, 12, 200, 150);
@@ -579,7 +583,7 @@ TEST_P(OracleTest, EveryComposedFrameEqualsTheSceneRenderedFromScratch) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, OracleTest, ::testing::Values(16, 24, 32),
+INSTANTIATE_TEST_SUITE_P(Depths, OracleTest, ::testing::Values(8, 16, 24, 32),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return "Depth" + std::to_string(info.param);
                          });

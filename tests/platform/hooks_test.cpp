@@ -236,6 +236,19 @@ TEST_F(HooksTest, MeasuresBitmapStorageAndItsPeak) {
   EXPECT_EQ(StandInPeakBitmapBytes(), start);
 }
 
+// Bitmaps hold at most 1 GiB together, as in a 32-bit process: one that
+// would pass it is refused before anything is allocated.
+TEST_F(HooksTest, RefusesBitmapsPastTheMemoryOfA32BitProcess) {
+  const long long start = StandInBitmapBytes();
+  StandInReset();
+  BITMAPINFO info = {};
+  info.bmiHeader = {40, 16384, -16385, 1, 32, BI_RGB, 0, 0, 0, 0, 0};  // 1 GiB and a row
+  void* bits = &info;
+  EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+  EXPECT_EQ(bits, nullptr);
+  EXPECT_EQ(StandInPeakBitmapBytes(), start);
+}
+
 // Every context holds the stock white brush from its creation to its end,
 // so its count of holders comes back to where it was, however many
 // contexts have come and gone.
