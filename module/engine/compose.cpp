@@ -321,6 +321,7 @@ void ComposeFrame(SpriteSurfaceData& surface) {
     }
     // A sprite drawn again in the cells that its erasure marks is marked
     // once, at its drawing, for both; NeedsErase says so until then.
+    view->MarksWholeCells = restored;
     for (SpriteData* s : sErasing) {
       s->NeedsErase =
           restored ? MarkErased(surface, *s, s->NeedsDraw) : EraseSprite(surface, *s, s->NeedsDraw);
@@ -332,6 +333,7 @@ void ComposeFrame(SpriteSurfaceData& surface) {
       s->NeedsDraw = 0;
       s->NeedsErase = 0;
     }
+    view->MarksWholeCells = false;
   }
 
   FlushDirtyCells(surface, view);

@@ -230,6 +230,17 @@ void MarkDirty(SpriteSurfaceData& surface, int16_t x, int16_t y, int16_t w, int1
   const int32_t r0 = std::max(y >> 7, 0), r1 = std::min(bottom >> 7, surface.DirtyRows - 1);
   if (c0 > c1 || r0 > r1) return;
   CellPart* parts = ChangedParts(surface);
+  if (parts && surface.ViewBitmap->MarksWholeCells) {
+    // Marked with a part that holds nothing: whole.
+    for (int32_t r = r0; r <= r1; ++r) {
+      for (int32_t c = c0; c <= c1; ++c) {
+        const uint32_t nothing = ~0u;  // kNoPart, stored as one word
+        cells[r * columns + c] = 1;
+        std::memcpy(&parts[r * columns + c], &nothing, sizeof nothing);
+      }
+    }
+    return;
+  }
   for (int32_t r = r0; r <= r1; ++r) {
     uint8_t* row = cells + r * columns;
     const uint32_t rows = AxisPart(y, bottom, 128 * r);

@@ -87,6 +87,10 @@ class DibBitmap : public OffscreenBitmap {
   // that only that part is copied (module/engine/marking.h). Empty until
   // the first mark.
   std::vector<CellPart> ChangedParts;
+  // Set while a composition restores the whole view in one copy: its
+  // erasures and drawings then mark whole cells, cheaper than their parts
+  // when they are that many, and the window gets the same pixels.
+  bool MarksWholeCells = false;
 
  private:
   HDC Context = nullptr;
