@@ -32,9 +32,9 @@ HostObject Star() {
 }
 
 void NextFrame() {
-  if (host::Call(sSurface, "KeyTest", {Key::Escape}).b()) host::Call(sSurface, "Stop");
-  const bool left = host::Call(sSurface, "KeyTest", {Key::Left}).b();
-  const bool right = host::Call(sSurface, "KeyTest", {Key::Right}).b();
+  if (host::KeyTest(sSurface, Key::Escape)) host::Call(sSurface, "Stop");
+  const bool left = host::KeyTest(sSurface, Key::Left);
+  const bool right = host::KeyTest(sSurface, Key::Right);
   host::Set(sBasket, "X", host::Get(sBasket, "X").i + 4 * (right - left));
   for (HostObject star : sStars) {
     const int y = host::Get(star, "Y").i + 3;

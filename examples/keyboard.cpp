@@ -30,7 +30,7 @@ Drive sDrive;
 // The drive played headless: the keys held from each frame on.
 struct Leg {
   int from;
-  std::vector<int> keys;
+  std::vector<Key> keys;
 };
 const Leg kLegs[] = {{0, {}},           {5, {Key::Right}},
                      {45, {Key::Down}}, {75, {Key::Left, Key::Space}},
@@ -39,11 +39,11 @@ const Leg kLegs[] = {{0, {}},           {5, {Key::Right}},
 // Presses the keys of the drive at a frame, as the keyboard would: the
 // Windows virtual keys behind those host codes.
 void PressKeysAt(int frame) {
-  std::vector<int> keys;
+  std::vector<Key> keys;
   for (const Leg& leg : kLegs)
     if (frame >= leg.from) keys = leg.keys;
   BYTE state[256] = {};
-  for (int key : keys) {
+  for (Key key : keys) {
     const int virtualKey = key == Key::Left    ? 0x25
                            : key == Key::Up    ? 0x26
                            : key == Key::Right ? 0x27
@@ -54,7 +54,7 @@ void PressKeysAt(int frame) {
   SetKeyboardState(state);
 }
 
-bool Held(int key) { return host::Call(sDrive.surface, "KeyTest", {key}).b(); }
+bool Held(Key key) { return host::KeyTest(sDrive.surface, key); }
 
 void NextFrame() {
   Drive& d = sDrive;

@@ -64,7 +64,7 @@ HostObject CoinsPicture() {
   return picture;
 }
 
-bool Held(int key) { return host::Call(sField.surface, "KeyTest", {key}).b(); }
+bool Held(Key key) { return host::KeyTest(sField.surface, key); }
 
 // Headless, the rover drives clockwise round the path.
 void Drive(int& dx, int& dy) {

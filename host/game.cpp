@@ -15,13 +15,27 @@ std::vector<std::pair<std::string, GameSetUp>>& Registered() {
   return *games;
 }
 
+std::vector<std::string>& Refused() {
+  static auto* refused = new std::vector<std::string>;
+  return *refused;
+}
+
 }  // namespace
 
 bool RegisterGame(const std::string& name, GameSetUp setUp) {
-  if (!setUp || FindGame(name)) return false;
+  if (!setUp) return false;
+  for (const auto& game : Registered()) {
+    if (SameName(game.first, name)) {
+      Refused().push_back("the game \"" + name + "\" is registered twice (also as \"" + game.first +
+                          "\"): the second registration is refused");
+      return false;
+    }
+  }
   Registered().emplace_back(name, setUp);
   return true;
 }
+
+std::vector<std::string> RefusedGames() { return Refused(); }
 
 GameSetUp FindGame(const std::string& name) {
   for (const auto& game : Registered()) {

@@ -51,8 +51,10 @@ struct Game {
 typedef void (*GameSetUp)(Game& game);
 
 // Registers a game, normally from a static initialiser in its file; false
-// when the name (in any case) is taken.
+// when the name (in any case) is taken, which is an error that
+// RefusedGames() tells and a runner reports before it plays.
 bool RegisterGame(const std::string& name, GameSetUp setUp);
+std::vector<std::string> RefusedGames();
 GameSetUp FindGame(const std::string& name);  // any case; null when none
 std::vector<std::string> GameNames();         // in registration order
 

@@ -48,7 +48,10 @@ int PictureHeight(HostObject picture) {
 
 HostObject PictureGraphics(HostObject picture) {
   MemberAccess access("Get", "Picture", "Graphics");
-  return Picture(picture, access) ? HostPictureGraphicsGetter(picture) : nullptr;
+  if (!Picture(picture, access)) return nullptr;
+  HostObject graphics = HostPictureGraphicsGetter(picture);
+  GiveToScript(graphics);
+  return graphics;
 }
 
 void SetForeColor(HostObject graphics, uint32_t rgb) {

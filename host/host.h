@@ -10,14 +10,22 @@
 // before the last Reset. Each such use is recorded in the ledger and has no
 // effect; nothing crashes. QORALockObject, QORAUnlockObject and
 // QORAGraphicsDC accept null (the last answers null).
+//
+// The script's calls (Get, Set, Call, Lock, Unlock, NewInstance, AddControl
+// and the On* handlers) take the caller's file and line, by default the C++
+// line of the call; an interpreter passes its script's. Script errors carry
+// them (ScriptError in host/watch.h).
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "module/binding/abi.h"
+
+enum class Key : int32_t;  // the host's key codes, in host/keys.h
 
 namespace host {
 
@@ -81,7 +89,8 @@ struct ClassInfo {
 const std::vector<ClassInfo>& Classes();  // in registration order
 const ClassInfo* FindClass(const std::string& name);
 
-// A script value: an integer, a Boolean or an object reference.
+// A script value: an integer, a Boolean or an object reference. A C++ bool
+// is a Boolean, a Key an Integer.
 struct Value {
   enum Kind { Integer, Boolean, Object };
   Kind kind = Integer;
@@ -89,6 +98,9 @@ struct Value {
   HostObject o = nullptr;
   Value() = default;
   Value(int32_t v) : kind(Integer), i(v) {}
+  Value(Key key) : kind(Integer), i(static_cast<int32_t>(key)) {}
+  template <typename B, typename = std::enable_if_t<std::is_same<B, bool>::value>>
+  Value(B v) : kind(Boolean), i(v ? 1 : 0) {}
   Value(HostObject v) : kind(Object), o(v) {}
   Value(std::nullptr_t) : kind(Object), o(nullptr) {}
   static Value Bool(bool v) {
@@ -100,9 +112,16 @@ struct Value {
   bool b() const { return i != 0; }
 };
 
+// What an object of a declared type must be: Picture null or a live picture,
+// Sprite null or a live instance of the class Sprite (of any class while none
+// is named so), Graphics a live graphics object.
+enum class ObjectType { None, Picture, Sprite, Graphics };
+
 // Property and method access through the registered rows, by name (any case).
-// An unknown name, a value of the wrong kind or a wrong argument count is a
-// script error: it is recorded in the ledger and nothing is called.
+// An unknown name (the error suggests the member named most nearly so), a
+// value of the wrong kind (Integer and Boolean are apart), an object other
+// than its type admits or a wrong argument count is a script error: it is
+// recorded in the ledger and nothing is called.
 // Direct rows: the host reads or writes the field itself; a direct Picture
 // field holds the host's reference (the new value is locked, the old one
 // unlocked); a direct Boolean byte that reads neither 0 nor 1 is a ledger
@@ -111,9 +130,14 @@ struct Value {
 // Call parses "Name(a as T, ...) as R" (T, R: Integer, Boolean, Picture,
 // Sprite, Graphics; up to four parameters). An object result (NewSprite)
 // carries one reference that belongs to the caller.
-Value Get(HostObject instance, const std::string& property);
-void Set(HostObject instance, const std::string& property, Value value);
-Value Call(HostObject instance, const std::string& method, std::vector<Value> args = {});
+// A direct object field that holds anything else than its type admits is a
+// ledger error, and reads as null.
+Value Get(HostObject instance, const std::string& property, const char* file = __builtin_FILE(),
+          int line = __builtin_LINE());
+void Set(HostObject instance, const std::string& property, Value value,
+         const char* file = __builtin_FILE(), int line = __builtin_LINE());
+Value Call(HostObject instance, const std::string& method, std::vector<Value> args = {},
+           const char* file = __builtin_FILE(), int line = __builtin_LINE());
 
 // Handles: a property or method of a class found once by name, as a compiled
 // script binds its member accesses once. Using one checks the instance (alive,
@@ -128,18 +152,22 @@ Value Call(HostObject instance, const std::string& method, std::vector<Value> ar
 struct Property {
   std::string name;                   // as looked up
   std::string problem;                // why it cannot be used; empty when it can
+  std::string suggestion;             // with a problem: a member named nearly so, or empty
   int classIndex = -1;                // its class, in Classes()
   int session = 0;                    // the host session it was found in
   PropertyEntry row = {};             // the registered row
   Value::Kind type = Value::Integer;  // the row's type
+  ObjectType objectType = ObjectType::None;
 };
 struct Method {
   std::string name;
   std::string problem;
+  std::string suggestion;
   int classIndex = -1;
   int session = 0;
   MethodInfo row = {};
   std::vector<Value::Kind> parameters;  // as declared
+  std::vector<ObjectType> objectTypes;  // of each parameter
   bool hasResult = false;
   Value::Kind result = Value::Integer;
 };
@@ -149,19 +177,27 @@ Property FindProperty(const std::string& className, const std::string& property)
 Property FindProperty(HostObject instance, const std::string& property);
 Method FindMethod(const std::string& className, const std::string& method);
 Method FindMethod(HostObject instance, const std::string& method);
-Value Get(HostObject instance, const Property& property);
-void Set(HostObject instance, const Property& property, Value value);
-Value Call(HostObject instance, const Method& method, std::vector<Value> args = {});
+Value Get(HostObject instance, const Property& property, const char* file = __builtin_FILE(),
+          int line = __builtin_LINE());
+void Set(HostObject instance, const Property& property, Value value,
+         const char* file = __builtin_FILE(), int line = __builtin_LINE());
+Value Call(HostObject instance, const Method& method, std::vector<Value> args = {},
+           const char* file = __builtin_FILE(), int line = __builtin_LINE());
 
 // Objects. Every New* call gives the caller one reference. Instance data is
 // filled with 0xA5 bytes before the constructor or initialise callback runs,
 // and with 0xDD when the instance is freed (after its destructor, if any).
 // Freed objects stay in quarantine (the latest 100000): their memory is not
-// reused meanwhile, so a late use is reported, never mistaken for a new object.
-HostObject NewInstance(const std::string& className);  // garbage-filled, then constructed
-void* InstanceData(HostObject instance);               // the block at the registered data offset
-void Lock(HostObject object);
-void Unlock(HostObject object);
+// reused meanwhile, so that a late use is reported, never mistaken for a new object.
+// An Unlock of an object made for the script (by New*, AddControl or as a
+// method's result) that the script holds no reference to (it got none, or
+// gave them all back) is a script error when it happens, and still drops the
+// reference: the holder it belonged to finds it gone.
+HostObject NewInstance(const std::string& className,  // garbage-filled, then constructed
+                       const char* file = __builtin_FILE(), int line = __builtin_LINE());
+void* InstanceData(HostObject instance);  // the block at the registered data offset
+void Lock(HostObject object, const char* file = __builtin_FILE(), int line = __builtin_LINE());
+void Unlock(HostObject object, const char* file = __builtin_FILE(), int line = __builtin_LINE());
 int RefCount(HostObject object);  // 0 once freed
 bool IsAlive(HostObject object);
 
@@ -183,7 +219,7 @@ void FillPicture(HostObject picture, int x, int y, int width, int height, uint32
 // them. A closed control has no graphics (null).
 HostObject NewWindow(int width, int height);
 HostObject AddControl(HostObject window, const std::string& className, int left, int top, int width,
-                      int height);
+                      int height, const char* file = __builtin_FILE(), int line = __builtin_LINE());
 void OpenWindow(HostObject window);   // the open callback of every control
 void CloseWindow(HostObject window);  // the close callback of every control; controls released
 // The close callback of every control, which stay on the window: a form
@@ -210,10 +246,17 @@ struct FillCall {
 const std::vector<FillCall>& FillLog();
 
 // Script event handlers on a control instance; an empty function removes it.
-void OnNextFrame(HostObject control, std::function<void()> handler);
+// The host checks what the plug-in raises an event with (a live graphics
+// object, null or live sprites): anything else is a ledger error and the
+// handler is not called. A surface looks for its Collision handler when it
+// opens: one set on an open surface that opened without one is a warning.
+void OnNextFrame(HostObject control, std::function<void()> handler,
+                 const char* file = __builtin_FILE(), int line = __builtin_LINE());
 void OnPaintTile(HostObject control,
-                 std::function<void(HostObject graphics, int column, int row)> handler);
-void OnCollision(HostObject control, std::function<void(HostObject s1, HostObject s2)> handler);
+                 std::function<void(HostObject graphics, int column, int row)> handler,
+                 const char* file = __builtin_FILE(), int line = __builtin_LINE());
+void OnCollision(HostObject control, std::function<void(HostObject s1, HostObject s2)> handler,
+                 const char* file = __builtin_FILE(), int line = __builtin_LINE());
 
 // Window messages: PostAction queues a message to the window whose dispatch
 // runs action; PostClose queues a close that closes the window's controls.
@@ -229,6 +272,14 @@ std::vector<std::string> LedgerErrors();
 int LiveObjects();  // objects not yet freed
 // Objects still alive, described, for failure messages.
 std::vector<std::string> LiveObjectReport();
+// Those of them the script made (New*, AddControl, a method's object result):
+// at the end of a game, what it never released.
+std::vector<std::string> ScriptObjectReport();
+// Mistakes since Reset that break no contract but make a quietly wrong game,
+// each with the place of the script's call when one was under way: a
+// Collision handler set after its surface opened, a surface that runs on a
+// window never opened.
+std::vector<std::string> Warnings();
 
 // Pictures from files, graphics methods and text, as a script of the host
 // has them: LoadPicture("ship.png"); a Picture's Width, Height and Graphics;

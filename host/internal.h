@@ -60,8 +60,15 @@ struct Object {
   int id = 0;
   int session = 0;
   ObjectKind kind = KindInstance;
+  // Tag(session, kind, classIndex) while alive, 0 once freed: what the
+  // checks of hot paths compare in one step.
+  uint64_t tag = 0;
   int refs = 1;
-  bool freeing = false;  // its destructor is running
+  // References the script holds: those New* and object results gave it and
+  // its Locks, less its Unlocks.
+  int scriptRefs = 0;
+  bool madeForScript = false;  // by New*, AddControl or as a method's result
+  bool freeing = false;        // its destructor is running
   bool freed = false;
   std::unique_ptr<uint8_t[]> block;
   std::string label;  // for reports: an instance's class, a graphics object's target
@@ -69,7 +76,10 @@ struct Object {
   int classIndex = -1;
   uint32_t dataSize = 0;
   // Controls.
-  Object* window = nullptr;  // the window holding the control, null once closed
+  Object* window = nullptr;      // the window holding the control, null once closed
+  bool open = false;             // its open callback ran, and no close since
+  bool collisionAtOpen = false;  // a Collision handler was set when it opened
+  bool warnedUnopened = false;   // the warning of a window never opened was given
   int left = 0, top = 0, width = 0, height = 0;
   // Pictures and windows.
   Pixels pixels;
@@ -80,6 +90,7 @@ struct Object {
   uint32_t foreColor = 0;
   int textSize = kDefaultTextSize;
   // Windows.
+  bool everOpened = false;  // OpenWindow ran on it
   HWND hwnd = nullptr;
   std::vector<Object*> controls;
 
@@ -97,11 +108,51 @@ struct ClassCode {
   std::vector<EventKind> eventKinds;  // by event row, from the declared names
 };
 
+inline uint64_t Tag(int session, ObjectKind kind, int classIndex) {
+  return static_cast<uint64_t>(static_cast<uint32_t>(session)) << 32 |
+         static_cast<uint32_t>(kind) << 24 | (static_cast<uint32_t>(classIndex + 1) & 0xFFFFFF);
+}
+
+// What the checks of hot paths compare with, kept by Reset and registration.
+struct Session {
+  int number = 1;              // counts the Reset calls
+  int spriteClass = -1;        // the class named Sprite, in Classes()
+  bool watchesFrames = false;  // WatchesFrames()
+};
+extern Session gSession;
+inline int CurrentSession() { return gSession.number; }
+
+// The objects found lately, by handle, each entry dropped when its object's
+// record goes: a direct-mapped table in front of the map of every object.
+struct Recent {
+  HostObject handle;
+  Object* object;
+};
+const int kRecentBits = 13;
+extern Recent gRecent[1 << kRecentBits];
+inline Recent& RecentSlot(HostObject handle) {
+  const uint64_t key = reinterpret_cast<uintptr_t>(handle);
+  return gRecent[(key * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits)];
+}
+// The object behind a handle when it is found lately, else null (Find then
+// tells what it is). Records nothing.
+inline Object* Recall(HostObject handle) {
+  const Recent& r = RecentSlot(handle);
+  return r.handle == handle ? r.object : nullptr;
+}
+// The object, alive and with that tag, or null. Records nothing.
+inline Object* Tagged(HostObject handle, uint64_t tag) {
+  Object* o = Recall(handle);
+  return o && o->tag == tag ? o : nullptr;
+}
+
 const Profile& CurrentProfile();
-int CurrentSession();      // counts the Reset calls
 double ReportedVersion();  // what the plug-in is told, 0.0 when the function is withheld
 
 void Error(const std::string& text);
+// A mistake that breaks no contract but makes a quietly wrong game: told to
+// the watcher and kept in Warnings().
+void Warn(const std::string& text);
 std::string Describe(const Object* object);
 
 // The object behind a reference, or null after recording why it is not
@@ -112,6 +163,8 @@ Object* FindKind(HostObject handle, ObjectKind kind, const char* who);
 Object* FindControl(HostObject handle, const char* who);
 
 void AddReference(HostObject handle, const char* who);
+// The script holds one more reference to the object: a method's result.
+void GiveToScript(HostObject object);
 void DropReference(HostObject handle, const char* who);
 
 // Registered classes of this session.
@@ -129,6 +182,7 @@ EventKind EventKindOf(const std::string& declaration);
 
 // Script handlers of a control, dropped when it is freed or at Reset.
 void ForgetHandlers(HostObject control);
+bool HasCollisionHandler(HostObject control);
 void ForgetAllHandlers();
 
 // Host functions handed to the plug-in, by their calling forms in abi.h.
@@ -166,19 +220,28 @@ BOOL HostBlit(HDC dest, int x, int y, int width, int height, HDC source, int sx,
 class ScriptAccess {
  public:
   ScriptAccess(const char* operation, HostObject instance, const std::string* member = nullptr,
-               const std::string* className = nullptr);
+               const std::string* className = nullptr, const char* file = nullptr, int line = 0);
   ~ScriptAccess() { Leave(); }
   ScriptAccess(const ScriptAccess&) = delete;
   ScriptAccess& operator=(const ScriptAccess&) = delete;
   void Leave();
+  // A member of the class named like the one the call named, for the next
+  // error reported.
+  void Suggest(const std::string& member) { suggestion_ = &member; }
   // Tells the watcher of the breach, if it came from a script's call.
   static void Report(const std::string& text);
+  // The place of the innermost script's call being checked, for warnings;
+  // empty outside one.
+  static std::string Place();
 
  private:
   const char* operation_;
   HostObject instance_;
   const std::string* member_;
   const std::string* className_;
+  const char* file_;
+  int line_;
+  const std::string* suggestion_ = nullptr;
   ScriptAccess* outer_;
   bool active_ = true;
 };

@@ -3,13 +3,19 @@
 // the same on every target, and there is one for every code the module's
 // key map reads. Where the map reads a code from another key than its name
 // says, the comment gives the key that sets it.
+//
+// A Key is a type of its own, so that a number (a Windows virtual-key code
+// such as 0x25, which is the host's L) does not compile where a Key is
+// meant; a host code in a number is spelled out as Key(code). A Key passed
+// as a script value (host::Call(surface, "KeyTest", {Key::Left})) is an
+// Integer.
 #pragma once
 
 #include <cstdint>
 
-namespace Key {
+#include "host/host.h"
 
-enum : int32_t {
+enum class Key : int32_t {
   // Letters.
   A = 0,
   B = 11,
@@ -124,4 +130,10 @@ enum : int32_t {
   KeypadEnter = 76,  // set by either Enter key
 };
 
-}  // namespace Key
+namespace host {
+
+// Whether the key is held, as the surface's KeyTest answers.
+bool KeyTest(HostObject surface, Key key, const char* file = __builtin_FILE(),
+             int line = __builtin_LINE());
+
+}  // namespace host

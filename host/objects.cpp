@@ -13,6 +13,9 @@
 
 namespace host {
 
+Session gSession;
+Recent gRecent[1 << kRecentBits];
+
 namespace {
 
 // A module that takes its data at offset 0 writes over the header's magic
@@ -39,16 +42,6 @@ struct State {
   int session = 1;
   int nextId = 1;
   std::unordered_map<HostObject, std::unique_ptr<Object>> byHandle;  // alive or quarantined
-  // Recent answers of byHandle, each valid while byHandle has not changed
-  // since (its entry's change equals changes): scripts touch the same few
-  // thousand objects again and again.
-  struct Found {
-    HostObject handle;
-    Object* object;
-    uint64_t change;
-  };
-  std::vector<Found> found = std::vector<Found>(4096, Found{nullptr, nullptr, 0});
-  uint64_t changes = 1;
   std::map<int, Object*> alive;    // this session's, by id: in creation order
   std::deque<Object*> quarantine;  // freed, oldest first
   size_t buriedInSession = 0;      // the newest of them, freed since Reset
@@ -56,6 +49,7 @@ struct State {
   std::map<WPARAM, PendingAction> actions;
   WPARAM nextAction = 1;
   std::vector<std::string> errors;
+  std::vector<std::string> warnings;
   std::vector<FillCall> fills;
 };
 
@@ -105,6 +99,7 @@ Object* NewObject(ObjectKind kind, uint32_t dataSize) {
   object->id = s.nextId++;
   object->session = s.session;
   object->kind = kind;
+  object->tag = Tag(s.session, kind, -1);
   object->dataSize = dataSize;
   for (uint32_t i = 0; i < kHeaderSize; i += 4) {
     std::memcpy(object->block.get() + i, &kHeaderMagic, 4);
@@ -113,7 +108,7 @@ Object* NewObject(ObjectKind kind, uint32_t dataSize) {
   Object* o = object.get();
   s.alive[o->id] = o;
   s.byHandle[o->Handle()] = std::move(object);
-  s.changes++;
+  RecentSlot(o->Handle()) = {o->Handle(), o};
   return o;
 }
 
@@ -194,13 +189,17 @@ uint32_t PixelAt(Pixels& p, int x, int y) {
 void Bury(Object* o) {
   State& s = S();
   o->refs = 0;
+  o->scriptRefs = 0;
   o->freed = true;
+  o->tag = 0;
   s.alive.erase(o->id);
   s.quarantine.push_back(o);
   s.buriedInSession++;
   if (s.quarantine.size() > kQuarantine) {
-    s.byHandle.erase(s.quarantine.front()->Handle());
-    s.changes++;
+    HostObject oldest = s.quarantine.front()->Handle();
+    Recent& slot = RecentSlot(oldest);
+    if (slot.handle == oldest) slot = {nullptr, nullptr};
+    s.byHandle.erase(oldest);
     s.quarantine.pop_front();
   }
 }
@@ -230,6 +229,19 @@ void CallBehaviour(Object* control, int slot) {
   if (fn) reinterpret_cast<void (*)(HostObject)>(fn)(control->Handle());
 }
 
+// The open and close callbacks, and what the host keeps of them: a surface
+// looks for its Collision handler when it opens.
+void OpenControl(Object* control) {
+  control->open = true;
+  control->collisionAtOpen = HasCollisionHandler(control->Handle());
+  CallBehaviour(control, BehaviourOpen);
+}
+
+void CloseControlCallback(Object* control) {
+  control->open = false;
+  CallBehaviour(control, BehaviourClose);
+}
+
 void Free(Object* o);
 
 void Release(Object* o) {
@@ -241,7 +253,7 @@ void Release(Object* o) {
 void CloseControls(Object* window) {
   std::vector<Object*> controls;
   controls.swap(window->controls);
-  for (Object* c : controls) CallBehaviour(c, BehaviourClose);
+  for (Object* c : controls) CloseControlCallback(c);
   for (Object* c : controls) {
     c->window = nullptr;
     Release(c);
@@ -355,7 +367,6 @@ Object* FindWindowObject(HostObject handle, const char* who) {
 uint8_t* Object::Data() const { return block.get() + kHeaderSize; }
 
 const Profile& CurrentProfile() { return S().profile; }
-int CurrentSession() { return S().session; }
 
 double ReportedVersion() {
   const Profile& p = S().profile;
@@ -367,6 +378,16 @@ double ReportedVersion() {
 void Error(const std::string& text) {
   S().errors.push_back(text);
   ScriptAccess::Report(text);
+}
+
+void Warn(const std::string& text) {
+  const std::string place = ScriptAccess::Place();
+  const std::string warning = place.empty() ? text : place + ": " + text;
+  S().warnings.push_back(warning);
+  if (CurrentWatchers().warning) {
+    std::function<void(const std::string&)> watcher = CurrentWatchers().warning;
+    watcher(warning);
+  }
 }
 
 std::string ClassOf(HostObject object) {
@@ -408,12 +429,11 @@ namespace {
 
 // byHandle's object of the handle, or null.
 Object* Lookup(State& s, HostObject handle) {
-  const uint64_t key = reinterpret_cast<uintptr_t>(handle);
-  State::Found& f = s.found[(key * 0x9E3779B97F4A7C15ull) >> 52];
-  if (f.handle == handle && f.change == s.changes) return f.object;
+  if (Object* o = Recall(handle)) return o;
   auto it = s.byHandle.find(handle);
-  f = {handle, it == s.byHandle.end() ? nullptr : it->second.get(), s.changes};
-  return f.object;
+  if (it == s.byHandle.end()) return nullptr;
+  RecentSlot(handle) = {handle, it->second.get()};
+  return it->second.get();
 }
 
 }  // namespace
@@ -483,6 +503,7 @@ Object* CreateInstance(int classIndex, Object* window, int left, int top, int wi
   Object* o = NewObject(KindInstance, c.dataSize);
   if (!o) return nullptr;
   o->classIndex = classIndex;
+  o->tag = Tag(o->session, KindInstance, classIndex);
   o->label = c.name;
   std::memset(o->Data(), kGarbage, c.dataSize);
   if (window) {
@@ -508,9 +529,11 @@ void Reset(const Profile& profile) {
   s.windows.clear();
   s.actions.clear();
   s.errors.clear();
+  s.warnings.clear();
   s.fills.clear();
   s.buriedInSession = 0;
   s.session++;
+  gSession.number = s.session;
   s.profile = profile;
   Watch(Watchers());
   ForgetAllHandlers();
@@ -519,16 +542,31 @@ void Reset(const Profile& profile) {
 
 // Objects for scripts.
 
-HostObject NewInstance(const std::string& className) {
-  ScriptAccess access("NewInstance", nullptr, nullptr, &className);
+namespace {
+
+// An object made for the script, which holds the reference it came with.
+HostObject ForScript(Object* o, int references) {
+  if (!o) return nullptr;
+  o->madeForScript = true;
+  o->scriptRefs += references;
+  return o->Handle();
+}
+
+}  // namespace
+
+void GiveToScript(HostObject object) {
+  if (Object* o = Lookup(S(), object)) ForScript(o, 1);
+}
+
+HostObject NewInstance(const std::string& className, const char* file, int line) {
+  ScriptAccess access("NewInstance", nullptr, nullptr, &className, file, line);
   int index = ClassIndex(className);
   if (index < 0) {
     Error("NewInstance: no class named " + className);
     return nullptr;
   }
   access.Leave();  // the constructor is the module's
-  Object* o = CreateInstance(index, nullptr, 0, 0, 0, 0);
-  return o ? o->Handle() : nullptr;
+  return ForScript(CreateInstance(index, nullptr, 0, 0, 0, 0), 1);
 }
 
 void* InstanceData(HostObject instance) {
@@ -536,15 +574,29 @@ void* InstanceData(HostObject instance) {
   return o && o->kind == KindInstance ? o->Data() : nullptr;
 }
 
-void Lock(HostObject object) {
-  ScriptAccess access("Lock", object);
-  AddReference(object, "Lock");
+void Lock(HostObject object, const char* file, int line) {
+  ScriptAccess access("Lock", object, nullptr, nullptr, file, line);
+  if (!object) return;
+  if (Object* o = Find(object, "Lock")) {
+    o->refs++;
+    o->scriptRefs++;
+  }
 }
 
-void Unlock(HostObject object) {
-  ScriptAccess access("Unlock", object);
+void Unlock(HostObject object, const char* file, int line) {
+  ScriptAccess access("Unlock", object, nullptr, nullptr, file, line);
   Object* o = object ? Find(object, "Unlock") : nullptr;
   if (!o) return;
+  // Told now, in the script's words: the holder whose reference this takes
+  // would only find out when it lets go of it. Only for objects made for the
+  // script: what the module's host functions give, a test acting as the
+  // module may hold and release.
+  if (o->madeForScript && o->scriptRefs <= 0) {
+    Error("Unlock: " + Describe(o) +
+          " holds no reference of the script's: this Unlock drops one its other holders own");
+  } else {
+    o->scriptRefs--;
+  }
   if (o->refs == 1) access.Leave();  // the last reference frees it: a destructor is the module's
   DropReference(object, "Unlock");
 }
@@ -558,8 +610,7 @@ int RefCount(HostObject object) {
 bool IsAlive(HostObject object) { return RefCount(object) > 0; }
 
 HostObject NewPicture(int width, int height) {
-  Object* o = NewPictureObject(width, height, 32);
-  return o ? o->Handle() : nullptr;
+  return ForScript(NewPictureObject(width, height, 32), 1);
 }
 
 void SetPicturePixel(HostObject picture, int x, int y, uint32_t rgb) {
@@ -590,12 +641,12 @@ HostObject NewWindow(int width, int height) {
     return nullptr;
   }
   S().windows[o->hwnd] = o;
-  return o->Handle();
+  return ForScript(o, 1);
 }
 
 HostObject AddControl(HostObject window, const std::string& className, int left, int top, int width,
-                      int height) {
-  ScriptAccess access("AddControl", nullptr, nullptr, &className);
+                      int height, const char* file, int line) {
+  ScriptAccess access("AddControl", nullptr, nullptr, &className, file, line);
   Object* w = FindWindowObject(window, "AddControl");
   if (!w) return nullptr;
   int index = ClassIndex(className);
@@ -604,16 +655,16 @@ HostObject AddControl(HostObject window, const std::string& className, int left,
     return nullptr;
   }
   access.Leave();
-  Object* o = CreateInstance(index, w, left, top, width, height);
-  return o ? o->Handle() : nullptr;
+  return ForScript(CreateInstance(index, w, left, top, width, height), 0);
 }
 
 void OpenWindow(HostObject window) {
   Object* w = FindWindowObject(window, "OpenWindow");
   if (!w) return;
+  w->everOpened = true;
   std::vector<Object*> controls = w->controls;
   for (Object* c : controls) {
-    if (c->window == w) CallBehaviour(c, BehaviourOpen);
+    if (c->window == w) OpenControl(c);
   }
 }
 
@@ -626,7 +677,7 @@ void HideWindow(HostObject window) {
   if (!w) return;
   std::vector<Object*> controls = w->controls;
   for (Object* c : controls) {
-    if (c->window == w) CallBehaviour(c, BehaviourClose);
+    if (c->window == w) CloseControlCallback(c);
   }
 }
 
@@ -637,7 +688,7 @@ void CloseControl(HostObject control) {
     Error("CloseControl: " + Describe(c) + " is on no window");
     return;
   }
-  CallBehaviour(c, BehaviourClose);
+  CloseControlCallback(c);
   std::vector<Object*>& list = c->window->controls;
   list.erase(std::remove(list.begin(), list.end(), c), list.end());
   c->window = nullptr;
@@ -783,6 +834,16 @@ std::vector<std::string> LiveObjectReport() {
   for (const auto& entry : S().alive) report.push_back(Describe(entry.second));
   return report;
 }
+
+std::vector<std::string> ScriptObjectReport() {
+  std::vector<std::string> report;
+  for (const auto& entry : S().alive) {
+    if (entry.second->madeForScript) report.push_back(Describe(entry.second));
+  }
+  return report;
+}
+
+std::vector<std::string> Warnings() { return S().warnings; }
 
 // Host functions.
 

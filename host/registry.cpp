@@ -84,6 +84,7 @@ void Add(ClassInfo info, const ClassCode& code) {
     r.codes[existing] = code;
     return;
   }
+  if (SameName(info.name, "Sprite")) gSession.spriteClass = static_cast<int>(r.classes.size());
   r.classes.push_back(std::move(info));
   r.codes.push_back(code);
 }
@@ -187,6 +188,7 @@ void ForgetClasses() {
   Registry& r = R();
   r.classes.clear();
   r.codes.clear();
+  gSession.spriteClass = -1;
   r.resolveCounts.clear();
   r.interfaceVersion = -1;
 }

@@ -1,23 +1,68 @@
 // Scripts' access to instances: properties and methods through the rows the
 // plug-in registered, and event handlers found through GetEventInstance.
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 
 #include "host/internal.h"
+#include "host/keys.h"
 
 namespace host {
 
 namespace {
 
+// Each handler lives in a block of its own, so that it stays where it is
+// while it runs, whatever it does to its control's handlers.
+template <typename F>
+using HandlerSlot = std::unique_ptr<std::function<F>>;
+
 struct Handlers {
-  std::function<void()> nextFrame;
-  std::function<void(HostObject, int, int)> paintTile;
-  std::function<void(HostObject, HostObject)> collision;
+  HandlerSlot<void()> nextFrame;
+  HandlerSlot<void(HostObject, int, int)> paintTile;
+  HandlerSlot<void(HostObject, HostObject)> collision;
 };
 
 std::unordered_map<HostObject, Handlers>& AllHandlers() {
   static auto* handlers = new std::unordered_map<HostObject, Handlers>;
   return *handlers;
+}
+
+// Handlers replaced or forgotten while handlers run wait here until none
+// runs: a handler may replace or remove itself, or close its own control.
+int sRunning = 0;
+std::vector<std::shared_ptr<void>>* sRetired = nullptr;  // never destroyed
+
+std::vector<std::shared_ptr<void>>& Retired() {
+  if (!sRetired) sRetired = new std::vector<std::shared_ptr<void>>;
+  return *sRetired;
+}
+
+struct Running {
+  Running() { sRunning++; }
+  ~Running() {
+    if (--sRunning == 0 && sRetired && !sRetired->empty()) sRetired->clear();
+  }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+};
+
+template <typename F>
+void Retire(HandlerSlot<F>& slot) {
+  if (slot && sRunning) Retired().emplace_back(std::move(slot));
+  slot.reset();
+}
+
+template <typename F>
+void Replace(HandlerSlot<F>& slot, std::function<F> handler) {
+  Retire(slot);
+  if (handler) slot = std::make_unique<std::function<F>>(std::move(handler));
+}
+
+void RetireAll(Handlers& h) {
+  Retire(h.nextFrame);
+  Retire(h.paintTile);
+  Retire(h.collision);
 }
 
 // Events come in long runs from one control: the last answer is kept until
@@ -74,15 +119,23 @@ std::string DeclaredName(const std::string& declaration) {
   return name;
 }
 
-enum ValueType { TypeNone, TypeInteger, TypeBoolean, TypeObject, TypeUnknown };
+enum ValueType {
+  TypeNone,
+  TypeInteger,
+  TypeBoolean,
+  TypePicture,
+  TypeSprite,
+  TypeGraphics,
+  TypeUnknown
+};
 
 ValueType TypeOf(const std::string& name) {
   if (name.empty()) return TypeNone;
   if (SameName(name, "Integer")) return TypeInteger;
   if (SameName(name, "Boolean")) return TypeBoolean;
-  if (SameName(name, "Picture") || SameName(name, "Sprite") || SameName(name, "Graphics")) {
-    return TypeObject;
-  }
+  if (SameName(name, "Picture")) return TypePicture;
+  if (SameName(name, "Sprite")) return TypeSprite;
+  if (SameName(name, "Graphics")) return TypeGraphics;
   return TypeUnknown;
 }
 
@@ -135,10 +188,25 @@ Signature Parse(const std::string& declaration) {
   return s;
 }
 
+ObjectType ObjectTypeOf(ValueType type) {
+  switch (type) {
+    case TypePicture:
+      return ObjectType::Picture;
+    case TypeSprite:
+      return ObjectType::Sprite;
+    case TypeGraphics:
+      return ObjectType::Graphics;
+    default:
+      return ObjectType::None;
+  }
+}
+
 // A type other than Picture, Sprite, Graphics or Boolean is read and written
 // as an Integer.
 Value::Kind KindOf(ValueType type) {
-  return type == TypeObject ? Value::Object : type == TypeBoolean ? Value::Boolean : Value::Integer;
+  return ObjectTypeOf(type) != ObjectType::None ? Value::Object
+         : type == TypeBoolean                  ? Value::Boolean
+                                                : Value::Integer;
 }
 
 // Calls fn(instance, args...) with each argument passed as an int32_t or a
@@ -155,8 +223,91 @@ R Invoke(void* fn, HostObject self, const std::vector<Value::Kind>& parameters,
   return R();
 }
 
-bool Fits(Value::Kind type, const Value& value) {
-  return type == Value::Object ? value.kind == Value::Object : value.kind != Value::Object;
+const char* KindName(Value::Kind kind) {
+  return kind == Value::Object ? "an object" : kind == Value::Boolean ? "a Boolean" : "an Integer";
+}
+
+const char* TypeName(ObjectType type) {
+  switch (type) {
+    case ObjectType::Picture:
+      return "a Picture";
+    case ObjectType::Sprite:
+      return "a Sprite";
+    case ObjectType::Graphics:
+      return "a Graphics object";
+    case ObjectType::None:
+      break;
+  }
+  return "an object";
+}
+
+// The tag of every object the type admits, but null.
+uint64_t TagOf(ObjectType type) {
+  const int session = CurrentSession();
+  switch (type) {
+    case ObjectType::Picture:
+      return Tag(session, KindPicture, -1);
+    case ObjectType::Sprite:
+      return Tag(session, KindInstance, gSession.spriteClass);
+    case ObjectType::Graphics:
+      return Tag(session, KindGraphics, -1);
+    case ObjectType::None:
+      break;
+  }
+  return 0;
+}
+
+// Whether the object is one the type admits; records why not, in the words
+// of who. Kept out of the callers' fast paths.
+__attribute__((noinline)) bool Admits(ObjectType type, HostObject value, const std::string& who) {
+  if (!value) {
+    if (type != ObjectType::Graphics) return true;
+    Error(who + ": null for " + TypeName(type));
+    return false;
+  }
+  const uint64_t tag = TagOf(type);
+  if (Tagged(value, tag) || type == ObjectType::None) return true;
+  const Object* o = Find(value, who.c_str());  // unknown, freed, from before Reset
+  if (!o) return false;
+  if (o->tag == tag) return true;  // not found lately
+  // Without a class named Sprite the host cannot tell one: any instance is.
+  if (type == ObjectType::Sprite && gSession.spriteClass < 0 && o->kind == KindInstance) {
+    return true;
+  }
+  Error(who + ": " + TypeName(type) + " expected, given " + Describe(o));
+  return false;
+}
+
+// The member of the class named most nearly as name, within a typing slip
+// or two (letters swapped, missed, doubled or wrong); empty when none is.
+std::string Nearest(const std::string& name, const std::vector<std::string>& members) {
+  auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+  const size_t most = std::max<size_t>(1, name.size() / 4);
+  std::string best;
+  size_t bestDistance = most + 1;
+  for (const std::string& m : members) {
+    // Optimal string alignment distance, rows of the table kept three at a time.
+    const size_t n = name.size(), k = m.size();
+    std::vector<size_t> before(k + 1), previous(k + 1), row(k + 1);
+    for (size_t j = 0; j <= k; j++) previous[j] = j;
+    for (size_t i = 1; i <= n; i++) {
+      row[0] = i;
+      for (size_t j = 1; j <= k; j++) {
+        const bool same = lower(name[i - 1]) == lower(m[j - 1]);
+        row[j] = std::min({previous[j] + 1, row[j - 1] + 1, previous[j - 1] + (same ? 0 : 1)});
+        if (i > 1 && j > 1 && lower(name[i - 1]) == lower(m[j - 2]) &&
+            lower(name[i - 2]) == lower(m[j - 1]))
+          row[j] = std::min(row[j], before[j - 2] + 1);
+      }
+      before.swap(previous);
+      previous.swap(row);
+    }
+    if (previous[k] < bestDistance && previous[k] < n) {
+      bestDistance = previous[k];
+      best = m;
+    }
+  }
+  return best;
 }
 
 Object* FindInstance(HostObject instance, const char* who) {
@@ -172,11 +323,18 @@ Property PropertyOf(int classIndex, const std::string& name) {
   for (const PropertyEntry& row : c.properties) {
     if (row.name && SameName(row.name, name)) {
       p.row = row;
-      p.type = KindOf(TypeOf(row.type ? row.type : ""));
+      const ValueType type = TypeOf(row.type ? row.type : "");
+      p.type = KindOf(type);
+      p.objectType = ObjectTypeOf(type);
       return p;
     }
   }
   p.problem = c.name + " has no property " + name;
+  std::vector<std::string> names;
+  for (const PropertyEntry& row : c.properties) {
+    if (row.name) names.push_back(row.name);
+  }
+  p.suggestion = Nearest(name, names);
   return p;
 }
 
@@ -195,6 +353,11 @@ Method MethodOf(int classIndex, const std::string& name) {
   }
   if (!row || !row->function) {
     m.problem = c.name + " has no method " + name;
+    std::vector<std::string> names;
+    for (const MethodInfo& info : c.methods) {
+      if (info.function && &info != row) names.push_back(DeclaredName(info.declaration));
+    }
+    m.suggestion = Nearest(name, names);
     return m;
   }
   m.row = *row;
@@ -203,7 +366,10 @@ Method MethodOf(int classIndex, const std::string& name) {
     m.problem = "cannot call \"" + row->declaration + "\"";
     return m;
   }
-  for (ValueType type : s.parameters) m.parameters.push_back(KindOf(type));
+  for (ValueType type : s.parameters) {
+    m.parameters.push_back(KindOf(type));
+    m.objectTypes.push_back(ObjectTypeOf(type));
+  }
   m.hasResult = s.result != TypeNone;
   m.result = KindOf(s.result);
   return m;
@@ -221,8 +387,9 @@ Handle Unusable(const std::string& name, const std::string& problem) {
 
 // Records why a handle cannot be used on the instance, if it cannot.
 template <typename Handle>
-bool Usable(const Object* o, const Handle& h, const char* who) {
+bool Usable(const Object* o, const Handle& h, const char* who, ScriptAccess& access) {
   if (!h.problem.empty()) {
+    if (!h.suggestion.empty()) access.Suggest(h.suggestion);
     Error(std::string(who) + ": " + h.problem);
     return false;
   }
@@ -238,15 +405,30 @@ bool Usable(const Object* o, const Handle& h, const char* who) {
   return true;
 }
 
+size_t FieldSize(Value::Kind type) {
+  return type == Value::Boolean ? 1 : type == Value::Object ? sizeof(HostObject) : 4;
+}
+
 // The field behind a direct row, or null when it lies outside the data.
 uint8_t* Field(Object* o, const PropertyEntry& row, Value::Kind type, const char* who) {
-  size_t size = type == Value::Boolean ? 1 : type == Value::Object ? sizeof(HostObject) : 4;
-  if (row.parameter < 0 || static_cast<size_t>(row.parameter) + size > o->dataSize) {
+  if (row.parameter < 0 || static_cast<size_t>(row.parameter) + FieldSize(type) > o->dataSize) {
     Error(std::string(who) + ": field of " + row.name + " at " + std::to_string(row.parameter) +
           " lies outside the instance data");
     return nullptr;
   }
   return o->Data() + row.parameter;
+}
+
+// The field of a direct Integer or Boolean row on an instance a handle may
+// be used on, found with no name and no record: what a compiled script's
+// member access pays. Null when anything needs a closer look.
+uint8_t* QuickField(HostObject instance, const Property& p, void* accessor) {
+  if (accessor != DIRECT_ACCESSOR || p.type == Value::Object || !p.problem.empty()) return nullptr;
+  Object* o = Tagged(instance, Tag(p.session, KindInstance, p.classIndex));
+  if (!o || p.row.parameter < 0 ||
+      static_cast<size_t>(p.row.parameter) + FieldSize(p.type) > o->dataSize)
+    return nullptr;
+  return o->Data() + p.row.parameter;
 }
 
 }  // namespace
@@ -260,13 +442,22 @@ EventKind EventKindOf(const std::string& declaration) {
 }
 
 void ForgetHandlers(HostObject control) {
+  auto it = AllHandlers().find(control);
+  if (it == AllHandlers().end()) return;
   HandlersChanged();
-  AllHandlers().erase(control);
+  RetireAll(it->second);
+  AllHandlers().erase(it);
 }
 
 void ForgetAllHandlers() {
   HandlersChanged();
+  for (auto& entry : AllHandlers()) RetireAll(entry.second);
   AllHandlers().clear();
+}
+
+bool HasCollisionHandler(HostObject control) {
+  const Handlers* h = HandlersOf(control);
+  return h && h->collision;
 }
 
 namespace {
@@ -286,6 +477,7 @@ Value Read(Object* o, HostObject instance, const Property& p, ScriptAccess& acce
     if (p.type == Value::Object) {
       HostObject value;
       std::memcpy(&value, field, sizeof value);
+      if (!Admits(p.objectType, value, "Get: the field of " + p.name)) return Value(nullptr);
       return Value(value);
     }
     int32_t value;
@@ -307,10 +499,12 @@ Value Read(Object* o, HostObject instance, const Property& p, ScriptAccess& acce
 void Write(Object* o, HostObject instance, const Property& p, const Value& value,
            ScriptAccess& access) {
   const PropertyEntry& row = p.row;
-  if (!Fits(p.type, value)) {
-    Error("Set: " + p.name + " is of type " + (row.type ? row.type : "?"));
+  if (value.kind != p.type) {
+    Error("Set: " + p.name + " is of type " + (row.type ? row.type : "?") + ", given " +
+          KindName(value.kind));
     return;
   }
+  if (p.type == Value::Object && !Admits(p.objectType, value.o, "Set: " + p.name)) return;
   int32_t number = p.type == Value::Boolean ? (value.i != 0) : value.i;
   if (row.setter == DIRECT_ACCESSOR) {
     uint8_t* field = Field(o, row, p.type, "Set");
@@ -349,8 +543,14 @@ Value Perform(HostObject instance, const Method& m, const std::vector<Value>& ar
     return Value();
   }
   for (size_t i = 0; i < args.size(); i++) {
-    if (!Fits(m.parameters[i], args[i])) {
-      Error("Call: argument " + std::to_string(i + 1) + " of " + m.name + " has the wrong type");
+    const std::string which = "argument " + std::to_string(i + 1) + " of " + m.name;
+    if (args[i].kind != m.parameters[i]) {
+      Error("Call: " + which + " has the wrong type: " + KindName(m.parameters[i]) +
+            " expected, given " + KindName(args[i].kind));
+      return Value();
+    }
+    const ObjectType type = i < m.objectTypes.size() ? m.objectTypes[i] : ObjectType::None;
+    if (args[i].kind == Value::Object && !Admits(type, args[i].o, "Call: " + which)) {
       return Value();
     }
   }
@@ -361,8 +561,12 @@ Value Perform(HostObject instance, const Method& m, const std::vector<Value>& ar
     return Value();
   }
   switch (m.result) {
-    case Value::Object:
-      return Value(Invoke<HostObject>(fn, instance, m.parameters, args));
+    case Value::Object: {
+      // The result's reference is the caller's.
+      HostObject result = Invoke<HostObject>(fn, instance, m.parameters, args);
+      if (result) GiveToScript(result);
+      return Value(result);
+    }
     case Value::Boolean:
       return Value::Bool(Invoke<uint8_t>(fn, instance, m.parameters, args) != 0);
     default:
@@ -379,7 +583,7 @@ Property FindProperty(const std::string& className, const std::string& property)
 }
 
 Property FindProperty(HostObject instance, const std::string& property) {
-  ScriptAccess access("FindProperty", instance, &property);
+  ScriptAccess access("FindProperty", instance, &property, nullptr, nullptr, 0);
   Object* o = FindInstance(instance, "FindProperty");
   if (!o) return Unusable<Property>(property, property + " was looked up on no instance");
   return PropertyOf(o->classIndex, property);
@@ -392,101 +596,187 @@ Method FindMethod(const std::string& className, const std::string& method) {
 }
 
 Method FindMethod(HostObject instance, const std::string& method) {
-  ScriptAccess access("FindMethod", instance, &method);
+  ScriptAccess access("FindMethod", instance, &method, nullptr, nullptr, 0);
   Object* o = FindInstance(instance, "FindMethod");
   if (!o) return Unusable<Method>(method, method + " was looked up on no instance");
   return MethodOf(o->classIndex, method);
 }
 
-Value Get(HostObject instance, const Property& property) {
-  ScriptAccess access("Get", instance, &property.name);
+Value Get(HostObject instance, const Property& property, const char* file, int line) {
+  if (const uint8_t* field = QuickField(instance, property, property.row.getter)) {
+    if (property.type == Value::Integer) {
+      int32_t value;
+      std::memcpy(&value, field, sizeof value);
+      return Value(value);
+    }
+    if (*field <= 1) return Value::Bool(*field != 0);
+  }
+  ScriptAccess access("Get", instance, &property.name, nullptr, file, line);
   Object* o = FindInstance(instance, "Get");
-  return o && Usable(o, property, "Get") ? Read(o, instance, property, access) : Value();
+  return o && Usable(o, property, "Get", access) ? Read(o, instance, property, access) : Value();
 }
 
-void Set(HostObject instance, const Property& property, Value value) {
-  ScriptAccess access("Set", instance, &property.name);
+void Set(HostObject instance, const Property& property, Value value, const char* file, int line) {
+  if (value.kind == property.type) {
+    if (uint8_t* field = QuickField(instance, property, property.row.setter)) {
+      if (value.kind == Value::Integer) {
+        std::memcpy(field, &value.i, sizeof value.i);
+      } else {
+        *field = value.i != 0;
+      }
+      return;
+    }
+  }
+  ScriptAccess access("Set", instance, &property.name, nullptr, file, line);
   Object* o = FindInstance(instance, "Set");
-  if (o && Usable(o, property, "Set")) Write(o, instance, property, value, access);
+  if (o && Usable(o, property, "Set", access)) Write(o, instance, property, value, access);
 }
 
-Value Call(HostObject instance, const Method& method, std::vector<Value> args) {
-  ScriptAccess access("Call", instance, &method.name);
+Value Call(HostObject instance, const Method& method, std::vector<Value> args, const char* file,
+           int line) {
+  ScriptAccess access("Call", instance, &method.name, nullptr, file, line);
   Object* o = FindInstance(instance, "Call");
-  return o && Usable(o, method, "Call") ? Perform(instance, method, args, access) : Value();
+  return o && Usable(o, method, "Call", access) ? Perform(instance, method, args, access) : Value();
 }
 
 // By name: the handle found for this one use.
 
-Value Get(HostObject instance, const std::string& property) {
-  ScriptAccess access("Get", instance, &property);
+Value Get(HostObject instance, const std::string& property, const char* file, int line) {
+  ScriptAccess access("Get", instance, &property, nullptr, file, line);
   Object* o = FindInstance(instance, "Get");
   if (!o) return Value();
   Property p = PropertyOf(o->classIndex, property);
-  return Usable(o, p, "Get") ? Read(o, instance, p, access) : Value();
+  return Usable(o, p, "Get", access) ? Read(o, instance, p, access) : Value();
 }
 
-void Set(HostObject instance, const std::string& property, Value value) {
-  ScriptAccess access("Set", instance, &property);
+void Set(HostObject instance, const std::string& property, Value value, const char* file,
+         int line) {
+  ScriptAccess access("Set", instance, &property, nullptr, file, line);
   Object* o = FindInstance(instance, "Set");
   if (!o) return;
   Property p = PropertyOf(o->classIndex, property);
-  if (Usable(o, p, "Set")) Write(o, instance, p, value, access);
+  if (Usable(o, p, "Set", access)) Write(o, instance, p, value, access);
 }
 
-Value Call(HostObject instance, const std::string& method, std::vector<Value> args) {
-  ScriptAccess access("Call", instance, &method);
+Value Call(HostObject instance, const std::string& method, std::vector<Value> args,
+           const char* file, int line) {
+  ScriptAccess access("Call", instance, &method, nullptr, file, line);
   Object* o = FindInstance(instance, "Call");
   if (!o) return Value();
   Method m = MethodOf(o->classIndex, method);
-  return Usable(o, m, "Call") ? Perform(instance, m, args, access) : Value();
+  return Usable(o, m, "Call", access) ? Perform(instance, m, args, access) : Value();
 }
 
-void OnNextFrame(HostObject control, std::function<void()> handler) {
-  if (FindInstance(control, "OnNextFrame")) HandlersToSet(control).nextFrame = std::move(handler);
-}
-
-void OnPaintTile(HostObject control,
-                 std::function<void(HostObject graphics, int column, int row)> handler) {
-  if (FindInstance(control, "OnPaintTile")) HandlersToSet(control).paintTile = std::move(handler);
-}
-
-void OnCollision(HostObject control, std::function<void(HostObject s1, HostObject s2)> handler) {
-  if (FindInstance(control, "OnCollision")) HandlersToSet(control).collision = std::move(handler);
+bool KeyTest(HostObject surface, Key key, const char* file, int line) {
+  return Call(surface, "KeyTest", {key}, file, line).b();
 }
 
 namespace {
 
+// The control a handler is set on, checked in the script's words.
+Object* HandlerControl(HostObject control, const char* who, const char* file, int line) {
+  ScriptAccess access(who, control, nullptr, nullptr, file, line);
+  return FindInstance(control, who);
+}
+
+}  // namespace
+
+void OnNextFrame(HostObject control, std::function<void()> handler, const char* file, int line) {
+  if (HandlerControl(control, "OnNextFrame", file, line)) {
+    Replace(HandlersToSet(control).nextFrame, std::move(handler));
+  }
+}
+
+void OnPaintTile(HostObject control,
+                 std::function<void(HostObject graphics, int column, int row)> handler,
+                 const char* file, int line) {
+  if (HandlerControl(control, "OnPaintTile", file, line)) {
+    Replace(HandlersToSet(control).paintTile, std::move(handler));
+  }
+}
+
+void OnCollision(HostObject control, std::function<void(HostObject s1, HostObject s2)> handler,
+                 const char* file, int line) {
+  ScriptAccess access("OnCollision", control, nullptr, nullptr, file, line);
+  Object* c = FindInstance(control, "OnCollision");
+  if (!c) return;
+  if (handler && c->open && !c->collisionAtOpen) {
+    Warn("OnCollision: #" + std::to_string(c->id) + " " + c->label +
+         " opened without a Collision handler and looks for one only when it opens: this one is "
+         "not raised before it opens again (set it before OpenWindow)");
+  }
+  Replace(HandlersToSet(control).collision, std::move(handler));
+}
+
+namespace {
+
+__attribute__((noinline)) bool RaisedOnSlowly(HostObject control, const char* who) {
+  return FindInstance(control, who) != nullptr;
+}
+
+// The control the plug-in raises an event on: a live instance.
+inline bool RaisedOn(HostObject control, const char* who) {
+  const Object* o = Recall(control);
+  if (o && o->tag == Tag(CurrentSession(), KindInstance, o->classIndex)) return true;
+  return RaisedOnSlowly(control, who);
+}
+
+inline bool SpriteArgument(HostObject sprite, uint64_t spriteTag, const char* who) {
+  return !sprite || Tagged(sprite, spriteTag) || Admits(ObjectType::Sprite, sprite, who);
+}
+
 // The handlers the plug-in calls. Each finds the script's function anew and
-// calls a copy, so that a handler may replace or remove itself.
+// calls it where it lives, so that a handler may replace or remove itself.
 void NextFrameTrampoline(HostObject control) {
-  if (!FindInstance(control, "NextFrame handler")) return;
-  // Copies, so that a watcher or handler may replace itself.
-  std::function<void(HostObject)> begins = CurrentWatchers().frameBegins;
-  if (begins) begins(control);
+  if (!RaisedOn(control, "NextFrame handler")) return;
+  // Copies, so that a watcher may replace itself.
+  if (gSession.watchesFrames && CurrentWatchers().frameBegins) {
+    std::function<void(HostObject)> begins = CurrentWatchers().frameBegins;
+    begins(control);
+  }
   Handlers* h = HandlersOf(control);
   if (h && h->nextFrame) {
-    std::function<void()> handler = h->nextFrame;
-    handler();
+    Running running;
+    (*h->nextFrame)();
   }
-  std::function<void(HostObject)> done = CurrentWatchers().frameScriptDone;
-  if (done) done(control);
+  if (gSession.watchesFrames && CurrentWatchers().frameScriptDone) {
+    std::function<void(HostObject)> done = CurrentWatchers().frameScriptDone;
+    done(control);
+  }
 }
 
 void PaintTileTrampoline(HostObject control, HostObject graphics, int32_t column, int32_t row) {
-  if (!FindInstance(control, "PaintTile handler")) return;
+  if (!RaisedOn(control, "PaintTile handler")) return;
   Handlers* h = HandlersOf(control);
   if (!h || !h->paintTile) return;
-  std::function<void(HostObject, int, int)> handler = h->paintTile;
-  handler(graphics, column, row);
+  if (!Tagged(graphics, Tag(CurrentSession(), KindGraphics, -1)) &&
+      !Admits(ObjectType::Graphics, graphics, "PaintTile handler: argument 1")) {
+    return;
+  }
+  Running running;
+  (*h->paintTile)(graphics, column, row);
 }
 
 void CollisionTrampoline(HostObject control, HostObject sprite1, HostObject sprite2) {
-  if (!FindInstance(control, "Collision handler")) return;
+  if (!RaisedOn(control, "Collision handler")) return;
   Handlers* h = HandlersOf(control);
   if (!h || !h->collision) return;
-  std::function<void(HostObject, HostObject)> handler = h->collision;
-  handler(sprite1, sprite2);
+  const uint64_t spriteTag = Tag(CurrentSession(), KindInstance, gSession.spriteClass);
+  if (!SpriteArgument(sprite1, spriteTag, "Collision handler: argument 1") ||
+      !SpriteArgument(sprite2, spriteTag, "Collision handler: argument 2")) {
+    return;
+  }
+  Running running;
+  (*h->collision)(sprite1, sprite2);
+}
+
+// A surface that runs on a window no OpenWindow opened: told once.
+void WarnUnopened(Object* control) {
+  if (!control->window || control->window->everOpened || control->warnedUnopened) return;
+  control->warnedUnopened = true;
+  Warn("#" + std::to_string(control->id) + " " + control->label + " runs on window #" +
+       std::to_string(control->window->id) +
+       ", which was never opened: it draws, but raises no Collision (call OpenWindow before Run)");
 }
 
 }  // namespace
@@ -502,6 +792,7 @@ void* HostGetEventInstance(HostObject control, uint32_t token) {
     return nullptr;
   }
   EventKind kind = ClassCodes()[o->classIndex].eventKinds[row];
+  if (kind == EventNextFrame) WarnUnopened(o);
   // A runner that watches frames sees every frame step.
   if (kind == EventNextFrame && WatchesFrames())
     return reinterpret_cast<void*>(NextFrameHandler(&NextFrameTrampoline));

@@ -50,6 +50,7 @@ void UpdateStandInWatcher() { StandInWatchBlits(W().screenCopy ? &Blitted : null
 
 void Watch(const Watchers& watchers) {
   W() = watchers;
+  gSession.watchesFrames = WatchesFrames();
 #ifndef _WIN32
   UpdateStandInWatcher();
 #endif
@@ -98,11 +99,13 @@ BOOL HostBlit(HDC dest, int x, int y, int width, int height, HDC source, int sx,
 }
 
 ScriptAccess::ScriptAccess(const char* operation, HostObject instance, const std::string* member,
-                           const std::string* className)
+                           const std::string* className, const char* file, int line)
     : operation_(operation),
       instance_(instance),
       member_(member),
       className_(className),
+      file_(file),
+      line_(line),
       outer_(sAccess) {
   sAccess = this;
 }
@@ -121,8 +124,16 @@ void ScriptAccess::Report(const std::string& text) {
   error.className = a.className_ ? *a.className_ : a.instance_ ? ClassOf(a.instance_) : "";
   if (a.member_) error.member = *a.member_;
   error.text = text;
+  if (a.file_) error.file = a.file_;
+  error.line = a.line_;
+  if (a.suggestion_) error.suggestion = *a.suggestion_;
   std::function<void(const ScriptError&)> watcher = W().scriptError;
   watcher(error);
+}
+
+std::string ScriptAccess::Place() {
+  if (!sAccess || !sAccess->file_) return "";
+  return std::string(sAccess->file_) + ":" + std::to_string(sAccess->line_);
 }
 
 }  // namespace host

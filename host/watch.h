@@ -22,14 +22,18 @@ struct ScreenCopy {
 
 // A contract breach recorded while the host checked a script's call: the
 // call ("Get", "Set", "Call", "NewInstance", "AddControl", "Lock",
-// "Unlock"), the class and member it named (empty when it named none) and
-// the ledger's text. Breaches of the module are not script errors; they
+// "Unlock", "OnNextFrame", "OnPaintTile", "OnCollision"), the class and
+// member it named (empty when it named none), the ledger's text and where
+// the call was made. Breaches of the module are not script errors; they
 // stay in the ledger only.
 struct ScriptError {
   std::string operation;
   std::string className;
   std::string member;
   std::string text;
+  std::string file;        // where the script made the call, as the call gave it
+  int line = 0;            // 0 when unknown
+  std::string suggestion;  // a member of the class named nearly so, or empty
 };
 
 struct Watchers {
@@ -40,6 +44,10 @@ struct Watchers {
   std::function<void(HostObject control)> frameScriptDone;
   std::function<void(const ScreenCopy& copy)> screenCopy;  // after the copy is done
   std::function<void(const ScriptError& error)> scriptError;
+  // A mistake that breaks no contract but makes a quietly wrong game (a
+  // handler set too late, a window never opened), as host::Warnings() keeps
+  // it.
+  std::function<void(const std::string& warning)> warning;
 };
 void Watch(const Watchers& watchers);
 

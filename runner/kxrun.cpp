@@ -194,6 +194,13 @@ void ReportScriptError(Run& run, const host::ScriptError& error) {
   if (!error.member.empty()) named += "." + error.member;
   std::fprintf(stderr, "kxrun: script error %s, %s: %s\n", where.c_str(), named.c_str(),
                error.text.c_str());
+  if (!error.file.empty() || !error.suggestion.empty()) {
+    std::string more =
+        error.file.empty() ? "" : "at " + error.file + ":" + std::to_string(error.line);
+    if (!error.suggestion.empty())
+      more += (more.empty() ? "" : "; ") + std::string("did you mean `") + error.suggestion + "`?";
+    std::fprintf(stderr, "kxrun:   %s\n", more.c_str());
+  }
   if (run.distinctErrors.size() == kDistinctErrors)
     std::fprintf(stderr, "kxrun: further distinct script errors are only counted\n");
   if (run.options.strict) {
@@ -217,6 +224,9 @@ void Watch(Run& run) {
     run.lastActivity = Clock::now();
   };
   watchers.scriptError = [&run](const host::ScriptError& error) { ReportScriptError(run, error); };
+  watchers.warning = [](const std::string& warning) {
+    std::fprintf(stderr, "kxrun: warning: %s\n", warning.c_str());
+  };
   host::Watch(watchers);
 }
 
@@ -407,6 +417,11 @@ int main(int argc, char** argv) {
                  "             [--gif-frames N] [--overlay] [--strict] [--frame-dump FILE]\n");
     return 2;
   }
+  if (!host::RefusedGames().empty()) {
+    for (const std::string& refused : host::RefusedGames())
+      std::fprintf(stderr, "kxrun: %s\n", refused.c_str());
+    return 1;
+  }
   host::Reset();
   if (!host::LoadModule(host::ModulePath())) {
     std::fprintf(stderr, "kxrun: cannot load %s\n", host::ModulePath().c_str());
@@ -439,6 +454,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kxrun: writing the output failed\n");
     status = 1;
   }
+  // With the statistics: a game may leave its objects to the end of the process.
+  for (const std::string& object : host::ScriptObjectReport())
+    std::printf("never released by the game: %s\n", object.c_str());
   if (!ReportLedger()) status = 1;
   return status;
 }

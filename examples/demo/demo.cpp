@@ -323,14 +323,14 @@ void Bounce(int& p, int& v, int low, int high) {
   if (p > high) p = 2 * high - p, v = -v;
 }
 
-bool KeyHeld(const Game& game, int key) {
+bool KeyHeld(const Game& game, Key key) {
   return Call(game.surface, game.members.keyTest, {key}).b();
 }
 
 // Presses the keys of the timeline: the virtual key that sets each code.
-void SetKeys(const std::vector<int>& keys) {
+void SetKeys(const std::vector<Key>& keys) {
   BYTE state[256] = {};
-  for (int key : keys) {
+  for (Key key : keys) {
     int vk = key == Key::Left    ? 0x25
              : key == Key::Up    ? 0x26
              : key == Key::Right ? 0x27
@@ -494,10 +494,10 @@ const bool registered = host::RegisterGame("demo", &SetUpDemo);
 
 }  // namespace
 
-std::vector<int> KeysAt(int frame) {
+std::vector<Key> KeysAt(int frame) {
   struct Segment {
     int end;
-    std::vector<int> keys;
+    std::vector<Key> keys;
   };
   static const std::vector<Segment> kTimeline = {
       {15, {}},

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/keys.h"
 
 namespace demo {
 
@@ -101,6 +102,6 @@ void RunGame(Game& game);
 void EndGame(Game& game);
 
 // The keys the scripted timeline holds at a frame, as host key codes.
-std::vector<int> KeysAt(int frame);
+std::vector<Key> KeysAt(int frame);
 
 }  // namespace demo

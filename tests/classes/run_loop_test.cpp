@@ -1,6 +1,7 @@
 // The run loop: pacing, messages, stopping, and closing under a run.
 #include <vector>
 
+#include "host/keys.h"
 #include "tests/classes/script.h"
 
 namespace {
@@ -128,7 +129,6 @@ TEST_F(RunLoopTest, LeftButtonEndsTheRunOnlyWithClickToStop) {
 }
 
 TEST_F(RunLoopTest, KeyTestDuringARunAnswersTheFramesPoll) {
-  const int32_t hostCodeOfA = 0;
   std::vector<bool> seen;
   StandInKeyInput('A', true);
   host::OnNextFrame(surface, [&] {
@@ -136,12 +136,12 @@ TEST_F(RunLoopTest, KeyTestDuringARunAnswersTheFramesPoll) {
     if (frames == 1) return;  // the key's message has not been taken yet
     StandInKeyInput('A', false);
     host::PumpMessages();
-    seen.push_back(host::Call(surface, "KeyTest", {hostCodeOfA}).b());
+    seen.push_back(host::KeyTest(surface, Key::A));
     host::Call(surface, "Stop");
   });
   host::Call(surface, "Run");
   EXPECT_EQ(seen, std::vector<bool>{true});
-  EXPECT_FALSE(host::Call(surface, "KeyTest", {hostCodeOfA}).b());
+  EXPECT_FALSE(host::KeyTest(surface, Key::A));
 }
 #endif
 

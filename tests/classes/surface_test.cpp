@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 
+#include "host/keys.h"
 #include "module/gdi/offscreen_bitmap.h"
 #include "tests/classes/script.h"
 #include "tests/support/bitmap_pixel.h"
@@ -413,18 +414,17 @@ TEST_F(SurfaceTest, ScrollComposesAtOnceOutsideARun) {
 
 TEST_F(SurfaceTest, KeyTestOutsideTheKeySetIsFalse) {
   for (int32_t code : {-1, 256, 1 << 20, INT32_MIN}) {
-    EXPECT_FALSE(host::Call(surface, "KeyTest", {code}).b()) << code;
+    EXPECT_FALSE(host::KeyTest(surface, Key(code))) << code;
   }
 }
 
 #ifndef _WIN32
 TEST_F(SurfaceTest, KeyTestOutsideARunReadsTheKeyboardNow) {
-  const int32_t hostCodeOfA = 0;
   const struct { bool down; } steps[] = {{true}, {false}, {true}};
   for (const auto& step : steps) {
     StandInKeyInput('A', step.down);
     host::PumpMessages();
-    EXPECT_EQ(host::Call(surface, "KeyTest", {hostCodeOfA}).b(), step.down);
+    EXPECT_EQ(host::KeyTest(surface, Key::A), step.down);
   }
   StandInKeyInput('A', false);
   host::PumpMessages();

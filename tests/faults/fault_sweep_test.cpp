@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/keys.h"
 #include "module/engine/records.h"
 #include "platform/stand_in.h"
 
@@ -247,11 +248,11 @@ class Scenario {
       if (frame == 2) host::Call(s, "PaintTile", {1, 1});
       if (frame == 3) host::Set(b, "Image", green);
       if (frame == 5) host::Call(s, "Stop");
-      host::Call(s, "KeyTest", {0});
+      host::KeyTest(s, Key::A);
     });
     for (int update = 0; update < 3; update++) host::Call(s, "Update");
     host::Call(s, "Scroll", {-70, 65});
-    host::Call(s, "KeyTest", {12});
+    host::KeyTest(s, Key::Q);
     host::RedrawControl(s);
     host::Call(s, "Run");  // frames 4 and 5
     host::OnNextFrame(s, nullptr);

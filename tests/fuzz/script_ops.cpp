@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "host/host.h"
+#include "host/keys.h"
 #include "module/engine/records.h"
 #include "module/engine/sprite_list.h"
 #include "module/gdi/offscreen_bitmap.h"
@@ -491,7 +492,7 @@ class Session {
         if (control) host::Call(control, "PaintTile", {op.x, op.y});
         break;
       case kKeyTest:
-        if (control) host::Call(control, "KeyTest", {op.x});
+        if (control) host::KeyTest(control, Key(op.x));
         break;
       case kNewSprite: {
         if (!control) break;

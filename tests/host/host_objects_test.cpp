@@ -235,8 +235,6 @@ TEST_F(Objects, PropertiesGoThroughTheirRows) {
   EXPECT_EQ(host::Get(probe, "Triple").i, 12);
   host::Set(probe, "Flag", host::Value::Bool(true));
   EXPECT_EQ(ProbeOf(probe)->flag, 1);
-  host::Set(probe, "Flag", 7);
-  EXPECT_EQ(ProbeOf(probe)->flag, 1);
   EXPECT_EQ(host::Get(probe, "Flag").kind, host::Value::Boolean);
   host::Set(probe, "Flag", host::Value::Bool(false));
   EXPECT_FALSE(host::Get(probe, "Flag").b());

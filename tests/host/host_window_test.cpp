@@ -212,9 +212,10 @@ TEST_F(Windows, EventHandlersAreFoundByTokenAndCalledWithTheirArguments) {
   std::vector<std::string> seen;
   HostObject s1 = host::NewInstance("Probe"), s2 = host::NewInstance("Probe");
   HostObject tile = host::NewPicture(4, 4);
+  HostObject graphics = HostFn<pluginPictureGraphicsGetterFn>("pluginPictureGraphicsGetter")(tile);
   host::OnPaintTile(gadget, [&](HostObject g, int column, int row) {
     seen.push_back("tile " + std::to_string(column) + " " + std::to_string(row));
-    EXPECT_EQ(g, tile);
+    EXPECT_EQ(g, graphics);
   });
   host::OnNextFrame(gadget, [&] { seen.push_back("frame"); });
   host::OnCollision(gadget, [&](HostObject a, HostObject b) {
@@ -226,7 +227,7 @@ TEST_F(Windows, EventHandlersAreFoundByTokenAndCalledWithTheirArguments) {
   ASSERT_NE(Handler(1), nullptr);
   ASSERT_NE(Handler(2), nullptr);
   EXPECT_EQ(Handler(3), nullptr);  // an event scripts cannot handle here
-  reinterpret_cast<PaintTileHandler>(Handler(0))(gadget, tile, -3, 70000);
+  reinterpret_cast<PaintTileHandler>(Handler(0))(gadget, graphics, -3, 70000);
   reinterpret_cast<NextFrameHandler>(Handler(1))(gadget);
   reinterpret_cast<CollisionHandler>(Handler(2))(gadget, s1, s2);
   EXPECT_EQ(seen, (std::vector<std::string>{"tile -3 70000", "frame", "collision"}));

@@ -21,7 +21,7 @@ struct Named {
 };
 
 #define KEY(name, vk) \
-  { Key::name, vk, #name }
+  { static_cast<int32_t>(Key::name), vk, #name }
 const Named kNamed[] = {
     KEY(A, 0x41),
     KEY(B, 0x42),

@@ -1,6 +1,7 @@
-// Two small games for the runner's tests, one file as any game is: a red
-// square gliding right over a blue-grey backdrop through the first cell of
-// a two-cell view, and the same with a script's mistakes in it.
+// Small games for the runner's tests, one file as any game is: a red square
+// gliding right over a blue-grey backdrop through the first cell of a
+// two-cell view, the same with a script's mistakes in it, and the same with
+// a Collision handler set after the window opened.
 #include "host/game.h"
 #include "host/host.h"
 
@@ -50,8 +51,13 @@ void SetUpGlider(host::Game& game, bool misspelt) {
 
 void SetUpMover(host::Game& game) { SetUpGlider(game, false); }
 void SetUpMisspelt(host::Game& game) { SetUpGlider(game, true); }
+void SetUpLate(host::Game& game) {
+  SetUpGlider(game, false);
+  host::OnCollision(game.surface, [](HostObject, HostObject) {});
+}
 
-const bool registered =
-    host::RegisterGame("mover", &SetUpMover) && host::RegisterGame("misspelt", &SetUpMisspelt);
+const bool registered = host::RegisterGame("mover", &SetUpMover) &&
+                        host::RegisterGame("misspelt", &SetUpMisspelt) &&
+                        host::RegisterGame("late", &SetUpLate);
 
 }  // namespace

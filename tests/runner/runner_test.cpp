@@ -122,6 +122,24 @@ TEST_P(RunnerTest, ScriptErrorsShowOnceWhenTheyHappen) {
   EXPECT_THAT(r.err, HasSubstr("host ledger: Set: Sprite has no property Xpos (8 times)\n"));
 }
 
+TEST_P(RunnerTest, ScriptErrorsGiveThePlaceAndANearName) {
+  Result r = Play("placed", "--game misspelt --frames 6");
+  EXPECT_THAT(r.err, HasSubstr("Call: Sprite has no method Clsoe\nkxrun:   at "));
+  EXPECT_THAT(r.err, HasSubstr("probe_games.cpp:"));
+  EXPECT_THAT(r.err, HasSubstr("; did you mean `Close`?\n"));
+  // The glider keeps its picture and sprite to the end of the process.
+  EXPECT_THAT(r.out, HasSubstr("never released by the game: #"));
+}
+
+TEST_P(RunnerTest, WarningsShowWhenTheyHappen) {
+  Result r = Play("late", "--game late --frames 2");
+  EXPECT_EQ(r.status, 0) << "a warning is no breach";
+  EXPECT_THAT(r.err, HasSubstr("kxrun: warning: "));
+  EXPECT_THAT(r.err, HasSubstr("probe_games.cpp:"));
+  EXPECT_THAT(r.err, HasSubstr(": OnCollision: #"));
+  EXPECT_THAT(r.err, HasSubstr("(set it before OpenWindow)\n"));
+}
+
 TEST_P(RunnerTest, StrictStopsAtTheFirstScriptError) {
   Result r = Play("strict", "--game misspelt --frames 10 --strict");
   EXPECT_EQ(r.status, 3);

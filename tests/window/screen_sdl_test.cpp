@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "host/host.h"
+#include "host/keys.h"
 #include "host/screen.h"
 #include "platform/stand_in.h"
 
@@ -88,7 +89,7 @@ class ScreenTest : public testing::Test {
     return taken;
   }
 
-  bool KeyTest(int hostCode) { return host::Call(surface, "KeyTest", {hostCode}).b(); }
+  bool KeyTest(int hostCode) { return host::KeyTest(surface, ::Key(hostCode)); }
 
   HostObject window = nullptr;
   HostObject surface = nullptr;

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/keys.h"
 #include "host/screen.h"
 
 namespace {
 
 constexpr int kWidth = 320, kHeight = 240;
 constexpr int kViewLeft = 16, kViewTop = 24, kViewWidth = 256, kViewHeight = 192;
-constexpr int kKeyD = 2, kKeyLeft = 123, kKeyRight = 124, kKeyDown = 125, kKeyUp = 126;
 constexpr int kStep = 2;
 
 // A tile of stripes and squares in a few colours, so that a misplaced or
@@ -89,15 +89,15 @@ int main(int argc, char** argv) {
 
   bool dumpKeyWasDown = false;
   host::OnNextFrame(surface, [&] {
-    auto held = [&](int key) { return host::Call(surface, "KeyTest", {key}).b() ? 1 : 0; };
-    int dx = held(kKeyRight) - held(kKeyLeft), dy = held(kKeyDown) - held(kKeyUp);
+    auto held = [&](Key key) { return host::KeyTest(surface, key) ? 1 : 0; };
+    int dx = held(Key::Right) - held(Key::Left), dy = held(Key::Down) - held(Key::Up);
     if (dx || dy) {
       x += kStep * dx, y += kStep * dy;
       host::Set(ship, "X", x);
       host::Set(ship, "Y", y);
       Say("player %d %d\n", x, y);
     }
-    bool dumpKey = held(kKeyD);
+    bool dumpKey = held(Key::D);
     if (dumpKey && !dumpKeyWasDown)
       Say(WriteFramebuffer(window, dumpPath) ? "dumped\n" : "dump failed\n");
     dumpKeyWasDown = dumpKey;

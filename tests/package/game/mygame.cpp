@@ -19,7 +19,7 @@ void SetUp(host::Game& game) {
   host::Unlock(picture);  // the sprite holds it
   HostObject surface = game.surface;
   host::OnNextFrame(surface, [surface] {
-    if (host::Call(surface, "KeyTest", {Key::Right}).b()) host::Set(ship, "X", ++x);
+    if (host::KeyTest(surface, Key::Right)) host::Set(ship, "X", ++x);
   });
 }
 
