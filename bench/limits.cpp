@@ -56,6 +56,17 @@ void PaintHandler(HostObject control) {
   });
 }
 
+// The buffers built with that handler, before the timed call.
+void BuildWithHandler(HostObject control) {
+  PaintHandler(control);
+  host::Call(control, "Update");
+}
+
+void BuildWithHandlerAt32(HostObject control) {
+  host::Set(control, "Depth", 32);
+  BuildWithHandler(control);
+}
+
 HostObject gPicture = nullptr;
 
 void Scroll(HostObject control, int32_t dx, int32_t dy) { host::Call(control, "Scroll", {dx, dy}); }
@@ -77,34 +88,19 @@ const Case kCases[] = {
        host::Set(c, "SurfaceHeight", 32767);
        for (int i = 0; i < 10; i++) host::Call(c, "Update");
      }},
-    {"control-4096x4096", 256, 192,
-     [](HostObject c) {
-       host::Set(c, "Depth", 32);
-       PaintHandler(c);
-       host::Call(c, "Update");
-     },
+    {"control-4096x4096", 256, 192, BuildWithHandlerAt32,
      [](HostObject c) {
        host::Set(c, "SurfaceWidth", 4096);
        host::Set(c, "SurfaceHeight", 4096);
        host::Call(c, "Update");
      }},
-    {"control-7680x4320-8k", 256, 192,
-     [](HostObject c) {
-       host::Set(c, "Depth", 32);
-       PaintHandler(c);
-       host::Call(c, "Update");
-     },
+    {"control-7680x4320-8k", 256, 192, BuildWithHandlerAt32,
      [](HostObject c) {
        host::Set(c, "SurfaceWidth", 7680);
        host::Set(c, "SurfaceHeight", 4320);
        host::Call(c, "Update");
      }},
-    {"control-32576x32576-no-memory", 256, 192,
-     [](HostObject c) {
-       host::Set(c, "Depth", 32);
-       PaintHandler(c);
-       host::Call(c, "Update");
-     },
+    {"control-32576x32576-no-memory", 256, 192, BuildWithHandlerAt32,
      [](HostObject c) {
        host::Set(c, "SurfaceWidth", 32576);
        host::Set(c, "SurfaceHeight", 32576);
@@ -122,37 +118,22 @@ const Case kCases[] = {
        host::Call(sprite, "Close");
        host::Unlock(sprite);
      }},
-    {"scroll-2147483647-with-handler", 640, 480,
-     [](HostObject c) {
-       PaintHandler(c);
-       host::Call(c, "Update");
-     },
+    {"scroll-2147483647-with-handler", 640, 480, BuildWithHandler,
      [](HostObject c) { Scroll(c, INT_MAX, 0); }},
-    {"scroll-100000000-with-handler", 640, 480,
-     [](HostObject c) {
-       PaintHandler(c);
-       host::Call(c, "Update");
-     },
+    {"scroll-100000000-with-handler", 640, 480, BuildWithHandler,
      [](HostObject c) { Scroll(c, 100000000, 0); }},
-    {"scroll-int-min-both-with-handler", 640, 480,
-     [](HostObject c) {
-       PaintHandler(c);
-       host::Call(c, "Update");
-     },
+    {"scroll-int-min-both-with-handler", 640, 480, BuildWithHandler,
      [](HostObject c) { Scroll(c, INT_MIN, INT_MIN); }},
-    {"scroll-1088-both-16-shifts-640x480", 640, 480,
-     [](HostObject c) {
-       PaintHandler(c);
-       host::Call(c, "Update");
-     },
-     [](HostObject c) { Scroll(c, 1088, 1088); }},
-    {"scroll-1088-both-16-shifts-4096x4096", 4096, 4096,
-     [](HostObject c) {
-       host::Set(c, "Depth", 32);
-       PaintHandler(c);
-       host::Call(c, "Update");
-     },
-     [](HostObject c) { Scroll(c, 1088, 1088); }},
+    // The longest scrolls made one shift at a time (2^28 buffer pixels of
+    // shifts on each axis), and one past that bound.
+    {"scroll-35008-both-546-shifts-640x480", 640, 480, BuildWithHandler,
+     [](HostObject c) { Scroll(c, 35008, 35008); }},
+    {"scroll-1024-both-15-shifts-4096x4096", 4096, 4096, BuildWithHandlerAt32,
+     [](HostObject c) { Scroll(c, 1024, 1024); }},
+    {"scroll-512-both-7-shifts-7680x4320", 7680, 4320, BuildWithHandlerAt32,
+     [](HostObject c) { Scroll(c, 512, 512); }},
+    {"scroll-100000-both-4096x4096", 4096, 4096, BuildWithHandlerAt32,
+     [](HostObject c) { Scroll(c, 100000, 100000); }},
     {"backdrop-1x1-640x480", 640, 480,
      [](HostObject c) {
        gPicture = host::NewPicture(1, 1);

@@ -231,6 +231,7 @@ void BeginFrame(SpriteSurfaceData& surface) {
 void ComposeFrame(SpriteSurfaceData& surface) {
   DibBitmap* view = surface.ViewBitmap;
   if (!view) return;  // closed, or never built
+  NoteViewWrite(surface);
   const uint32_t n = surface.Sprites.Count;
   void* const* items = surface.Sprites.Items;
   auto at = [items](uint32_t i) { return static_cast<SpriteData*>(items[i]); };
@@ -300,9 +301,11 @@ void ComposeFrame(SpriteSurfaceData& surface) {
     // cover more than the view, the whole view is restored in one copy: the
     // pixels come out the same, and the cells marked are those that the
     // single erasures would mark. A view restored already (by a scroll)
-    // needs only the marks.
+    // needs only the marks. The copy rests on the view being the tile
+    // buffer outside the sprites' last-drawn rectangles, which sprites
+    // drawn at another scroll may have broken.
     bool restored = view->ShowsNoSprite;
-    if (!restored) {
+    if (!restored && !view->HoldsStraySprites) {
       // With every sprite given, every one is marked.
       bool allDrawn = true;
       if (sDrawing.size() != n) {
@@ -334,6 +337,8 @@ void ComposeFrame(SpriteSurfaceData& surface) {
       s->NeedsErase = 0;
     }
     view->MarksWholeCells = false;
+    view->DrawnScrollX = scrollX;
+    view->DrawnScrollY = scrollY;
   }
 
   FlushDirtyCells(surface, view);

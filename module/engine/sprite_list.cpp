@@ -5,6 +5,7 @@
 #include "module/binding/host_functions.h"
 #include "module/collision/collision_manager.h"
 #include "module/engine/marking.h"
+#include "module/engine/tiles.h"
 #include "module/gdi/bitmap_factory.h"
 
 namespace {
@@ -40,6 +41,7 @@ void AttachSprite(SpriteSurfaceData& surface, SpriteData& sprite) {
 
 void DetachSprite(SpriteSurfaceData& surface, SpriteData& sprite) {
   if (surface.ViewBitmap && surface.TileBuffer && HasLastRect(sprite)) {
+    NoteViewWrite(surface);
     EraseSprite(surface, sprite);
     // Between frames Visible says what the last frame drew: a sprite that
     // came into view there has WasVisible clear, yet the erase wipes it too.

@@ -57,26 +57,36 @@ void DestroyTileBuffer(DibBitmap* buffer) {
   }
 }
 
-// A ScrollView whose PaintTile handlers may rebuild the buffers. A rebuild
-// composes the view afresh, so the scroll must not move it once more.
+// A ScrollView under way. Its view still shows the old position while the
+// tiles are painted, so when a PaintTile handler writes the view of the
+// same surface (scrolls again, repaints a tile, composes, erases a sprite,
+// rebuilds the buffers) the scroll gives the view anew instead of moving
+// it.
 struct ViewScroll {
-  explicit ViewScroll(SpriteSurfaceData* s) : surface(s), outer(gScrolls) { gScrolls = this; }
+  explicit ViewScroll(SpriteSurfaceData* s) : surface(s), outer(gScrolls) {
+    for (ViewScroll* v = outer; v; v = v->outer) disturbed |= v->surface == s;
+    gScrolls = this;
+  }
   ~ViewScroll() { gScrolls = outer; }
   SpriteSurfaceData* surface;
-  bool rebuilt = false;
+  bool disturbed = false;
   ViewScroll* outer;
   static ViewScroll* gScrolls;
 };
 ViewScroll* ViewScroll::gScrolls = nullptr;
 
-// Whole-tile shifts of the buffer that one scroll makes one at a time, each
-// followed by the repaint of the column or row shifted in: every scroll of
-// up to 1024 pixels on an axis. A scroll that needs more on either axis
-// settles both origins at once and repaints the whole buffer a single time;
-// the columns and rows it would shift in one by one would be shifted out
-// again or painted over, and a distance of 2^31 would take millions of
-// shifts.
-constexpr int64_t kMostShifts = 16;
+// Whole-tile shifts of the buffer that one scroll makes one at a time on an
+// axis, each followed by the repaint of the column or row shifted in: as
+// many as move this many buffer pixels in all (546 shifts at 640 x 480, 15
+// at 4096 x 4096, 7 at 7680 x 4320), a few hundred milliseconds. A longer
+// scroll makes only the shifts whose columns and rows stay in the buffer:
+// the others would be shifted out again, and a distance of 2^31 would take
+// millions.
+constexpr int64_t kShiftPixels = int64_t{1} << 28;
+
+int64_t MostShifts(const DibBitmap& buffer) {
+  return kShiftPixels / std::max<int64_t>(int64_t{buffer.Width} * buffer.Height, 1);
+}
 
 // The whole-tile shifts that bring an origin back into 0 ... 128, as the
 // shifting loops of ScrollView would make them.
@@ -90,6 +100,93 @@ int64_t ShiftsToSettle(int32_t origin) {
 int32_t Settled(int32_t origin) {
   const int64_t shift = 64 * ShiftsToSettle(origin);
   return static_cast<int32_t>(origin < 0 ? origin + shift : origin - shift);
+}
+
+// How far the buffer's contents have moved along an axis since `since`.
+int64_t MovedSince(const DibBitmap& buffer, bool across, int64_t since) {
+  return (across ? buffer.ShiftedX : buffer.ShiftedY) - since;
+}
+
+// Paints the tile column (across) or row at buffer position `at` that a
+// shift brings in at the left or top edge (entering from before) or at the
+// right or bottom edge, with the rectangles the shifting loops give.
+void FillShiftedIn(SpriteSurfaceData& surface, bool across, bool fromBefore, int32_t at,
+                   const DibBitmap& buffer) {
+  const int32_t x = fromBefore ? at : at + 1, w = fromBefore ? 1 : 0;
+  if (across) {
+    FillTiles(surface, x, 0, w, buffer.Height);
+  } else {
+    FillTiles(surface, 0, x, buffer.Width, w);
+  }
+}
+
+// The shifting loop of one axis; false when a handler closed the surface.
+bool ShiftOneByOne(SpriteSurfaceData& surface, bool across) {
+  int32_t& origin = across ? surface.TileOriginX : surface.TileOriginY;
+  while (origin < 0 || origin > 128) {
+    DibBitmap* buffer = surface.TileBuffer;
+    if (!buffer) return false;
+    const bool fromBefore = origin < 0;
+    const int16_t move = fromBefore ? 64 : -64;
+    buffer->ScrollContents(across ? move : 0, across ? 0 : move);
+    origin += move;
+    FillShiftedIn(surface, across, fromBefore,
+                  fromBefore ? 0 : (across ? buffer->Width : buffer->Height) - 64, *buffer);
+  }
+  return surface.TileBuffer != nullptr;
+}
+
+// A long scroll's shifts on one axis: the origin is settled at once and only
+// the last `kept` shifts of the loop are made, by moving the buffer once
+// and painting the columns or rows they bring in where those end, in the
+// order the shifts bring them in, each first given the pixels of its
+// neighbour as a shift leaves them. False when a handler closed the surface.
+bool ShiftLast(SpriteSurfaceData& surface, bool across, int64_t kept) {
+  int32_t& origin = across ? surface.TileOriginX : surface.TileOriginY;
+  DibBitmap* buffer = surface.TileBuffer;
+  const int32_t lines = (across ? buffer->Width : buffer->Height) / 64;
+  const bool fromBefore = origin < 0;
+  const int64_t shifts = ShiftsToSettle(origin);
+  const int32_t n = static_cast<int32_t>(std::min({kept, shifts, int64_t{lines}}));
+  origin = Settled(origin);
+  // The shifts not made count as made: the tiles that an outer painting
+  // has still to paint go where their places went.
+  const int32_t moving = n < lines ? n : 0;
+  (across ? buffer->ShiftedX : buffer->ShiftedY) += (fromBefore ? 64 : -64) * (shifts - moving);
+  if (n <= 0) return true;
+  if (moving > 0) {
+    const int16_t move = static_cast<int16_t>(fromBefore ? 64 * n : -64 * n);
+    buffer->ScrollContents(across ? move : 0, across ? 0 : move);
+  }
+  // Where the edge line that the single shifts would copy on lies now.
+  int32_t neighbour = fromBefore ? (n < lines ? n : 0) : (n < lines ? lines - n - 1 : lines - 1);
+  const int64_t since = across ? buffer->ShiftedX : buffer->ShiftedY;
+  for (int32_t i = 0; i < n; i++) {
+    DibBitmap* tiles = surface.TileBuffer;
+    if (!tiles) return false;
+    // Positions follow the buffer when a handler scrolls it.
+    const int64_t moved = MovedSince(*tiles, across, since);
+    const int32_t line = fromBefore ? n - 1 - i : lines - n + i;
+    const int32_t from = Wrap32(64 * neighbour + moved), to = Wrap32(64 * line + moved);
+    if (across) {
+      BitmapFactory::CopyMasked(tiles, from, 0, 64, tiles->Height, tiles, to, 0);
+    } else {
+      BitmapFactory::CopyMasked(tiles, 0, from, tiles->Width, 64, tiles, 0, to);
+    }
+    FillShiftedIn(surface, across, fromBefore, to, *tiles);
+    neighbour = line;
+  }
+  return surface.TileBuffer != nullptr;
+}
+
+// The whole view from the buffer, with no sprite in it.
+void ShowBuffer(SpriteSurfaceData& surface, DibBitmap& view) {
+  BitmapFactory::CopyMasked(surface.TileBuffer, surface.TileOriginX, surface.TileOriginY,
+                            view.Width, view.Height, &view, 0, 0);
+  view.ShowsNoSprite = true;
+  view.DrawnScrollX = surface.ScrollX;
+  view.DrawnScrollY = surface.ScrollY;
+  view.HoldsStraySprites = false;
 }
 
 void PaintTile(DibBitmap* buffer, void* handler, HostObject control, int32_t c, int32_t r,
@@ -135,9 +232,11 @@ void RebuildBuffers(SpriteSurfaceData& surface) {
   int32_t w, h;
   GetViewSize(surface.ControlInstance, w, h);
   const int16_t depth = static_cast<int16_t>(surface.Depth);
-  for (ViewScroll* v = ViewScroll::gScrolls; v; v = v->outer) {
-    if (v->surface == &surface) v->rebuilt = true;
-  }
+  NoteViewWrite(surface);
+  // Tiles painted while a handler rebuilds go where the old buffer's
+  // shifts have taken them.
+  const int64_t shiftedX = surface.TileBuffer ? surface.TileBuffer->ShiftedX : 0;
+  const int64_t shiftedY = surface.TileBuffer ? surface.TileBuffer->ShiftedY : 0;
 
   delete Take(surface.ViewBitmap);
   surface.ViewBitmap =
@@ -148,6 +247,10 @@ void RebuildBuffers(SpriteSurfaceData& surface) {
   surface.TileBuffer =
       BitmapFactory::NewBlankBitmap(static_cast<int16_t>(((w + 63) / 64 + 2) * 64),
                                     static_cast<int16_t>(((h + 63) / 64 + 2) * 64), depth);
+  if (surface.TileBuffer) {
+    surface.TileBuffer->ShiftedX = shiftedX;
+    surface.TileBuffer->ShiftedY = shiftedY;
+  }
   // A view whose bitmaps cannot both be had is left empty at the control's
   // size, holding no pixels, so that it is built once.
   BitmapFactory::KeepPixelsOfBoth(surface.ViewBitmap, surface.TileBuffer);
@@ -176,8 +279,9 @@ void RebuildBuffers(SpriteSurfaceData& surface) {
   // The handlers may have closed the surface or rebuilt it again.
   DibBitmap* view = surface.ViewBitmap;
   if (view && surface.TileBuffer) {
-    BitmapFactory::CopyMasked(surface.TileBuffer, surface.TileOriginX, surface.TileOriginY,
-                              view->Width, view->Height, view, 0, 0);
+    ShowBuffer(surface, *view);
+    // Again: a handler's frame may have flushed the cells meanwhile.
+    MarkDirty(surface, 0, 0, static_cast<int16_t>(w), static_cast<int16_t>(h));
   }
   for (uint32_t i = 0; i < surface.Sprites.Count; i++) {
     SpriteData* sprite = SpriteAt(surface, i);
@@ -207,16 +311,20 @@ void FillTiles(SpriteSurfaceData& surface, int32_t x, int32_t y, int32_t w, int3
   }
 
   void* handler = FindHandler(surface, EventPaintTile);
-  if (!handler) return;
+  if (!handler || !surface.TileBuffer) return;
+  const int64_t shiftedX = surface.TileBuffer->ShiftedX;
+  const int64_t shiftedY = surface.TileBuffer->ShiftedY;
   for (int32_t r = r0; r <= r1; r++) {
     for (int32_t c = c0; c <= c1; c++) {
       // Taken anew for every tile: a handler may have replaced the buffer,
-      // or closed the surface and released it.
+      // or closed the surface and released it. A handler that scrolled
+      // has moved the tiles still to come.
       DibBitmap* buffer = surface.TileBuffer;
       if (!buffer) return;
-      PaintTile(buffer, handler, surface.ControlInstance, c, r,
-                static_cast<int16_t>(bx0 + 64 * (c - c0)),
-                static_cast<int16_t>(by0 + 64 * (r - r0)));
+      PaintTile(
+          buffer, handler, surface.ControlInstance, c, r,
+          MovedBy(static_cast<int16_t>(bx0 + 64 * (c - c0)), MovedSince(*buffer, true, shiftedX)),
+          MovedBy(static_cast<int16_t>(by0 + 64 * (r - r0)), MovedSince(*buffer, false, shiftedY)));
     }
   }
 }
@@ -233,15 +341,25 @@ void RepaintTile(SpriteSurfaceData& surface, int32_t column, int32_t row) {
   if (!surface.TileBuffer) return;
   const int32_t wx = Wrap32(int64_t{column} * 64);
   const int32_t wy = Wrap32(int64_t{row} * 64);
-  const int32_t vx = Wrap32(int64_t{wx} - surface.ScrollX);
-  const int32_t vy = Wrap32(int64_t{wy} - surface.ScrollY);
+  int32_t vx = Wrap32(int64_t{wx} - surface.ScrollX);
+  int32_t vy = Wrap32(int64_t{wy} - surface.ScrollY);
   const int32_t bx = Wrap32(int64_t{vx} + surface.TileOriginX);
   const int32_t by = Wrap32(int64_t{vy} + surface.TileOriginY);
 
+  NoteViewWrite(surface);
+  const int64_t shiftedX = surface.TileBuffer->ShiftedX;
+  const int64_t shiftedY = surface.TileBuffer->ShiftedY;
   FillTiles(surface, Wrap32(int64_t{bx} + 1), Wrap32(int64_t{by} + 1), 0, 0);
-  if (!surface.TileBuffer) return;  // closed by the handler
+  DibBitmap* tiles = surface.TileBuffer;
+  if (!tiles) return;  // closed by the handler
+  // A handler that scrolled has moved the tile in the buffer, and the view
+  // with it.
+  const int32_t tx = Wrap32(int64_t{bx} + MovedSince(*tiles, true, shiftedX));
+  const int32_t ty = Wrap32(int64_t{by} + MovedSince(*tiles, false, shiftedY));
+  vx = Wrap32(int64_t{tx} - surface.TileOriginX);
+  vy = Wrap32(int64_t{ty} - surface.TileOriginY);
   if (surface.ViewBitmap) {
-    BitmapFactory::CopyMasked(surface.TileBuffer, bx, by, 64, 64, surface.ViewBitmap, vx, vy);
+    BitmapFactory::CopyMasked(tiles, tx, ty, 64, 64, surface.ViewBitmap, vx, vy);
   }
 
   const int32_t right = Wrap32(int64_t{wx} + 64);
@@ -260,67 +378,33 @@ void RepaintTile(SpriteSurfaceData& surface, int32_t column, int32_t row) {
 void ScrollView(SpriteSurfaceData& surface, int32_t dx, int32_t dy) {
   if (!surface.TileBuffer) RebuildBuffers(surface);
   if (!surface.TileBuffer) return;
+  NoteViewWrite(surface);
   ViewScroll scroll(&surface);
 
   surface.ScrollX = Wrap32(int64_t{surface.ScrollX} + dx);
   surface.TileOriginX = Wrap32(int64_t{surface.TileOriginX} + dx);
-  bool whole = ShiftsToSettle(surface.TileOriginX) > kMostShifts ||
-               ShiftsToSettle(Wrap32(int64_t{surface.TileOriginY} + dy)) > kMostShifts;
-  if (whole) {
-    surface.TileOriginX = Settled(surface.TileOriginX);
-  } else {
-    while (surface.TileOriginX < 0) {
-      DibBitmap* buffer = surface.TileBuffer;
-      if (!buffer) return;
-      buffer->ScrollContents(64, 0);
-      surface.TileOriginX += 64;
-      FillTiles(surface, 0, 0, 1, buffer->Height);
-    }
-    while (surface.TileOriginX > 128) {
-      DibBitmap* buffer = surface.TileBuffer;
-      if (!buffer) return;
-      buffer->ScrollContents(-64, 0);
-      surface.TileOriginX -= 64;
-      FillTiles(surface, buffer->Width - 63, 0, 0, buffer->Height);
-    }
+  const DibBitmap& buffer = *surface.TileBuffer;
+  const int64_t shiftsY = ShiftsToSettle(Wrap32(int64_t{surface.TileOriginY} + dy));
+  const bool stepByStep =
+      std::max(ShiftsToSettle(surface.TileOriginX), shiftsY) <= MostShifts(buffer);
+  // A column shifted in stays unless the rows' shifts replace every row.
+  const int64_t rows = buffer.Height / 64;
+  if (stepByStep ? !ShiftOneByOne(surface, true)
+                 : !ShiftLast(surface, true, shiftsY < rows ? buffer.Width / 64 : 0)) {
+    return;
   }
   surface.ScrollY = Wrap32(int64_t{surface.ScrollY} + dy);
   surface.TileOriginY = Wrap32(int64_t{surface.TileOriginY} + dy);
-  // Taken again: the handlers of the columns may have scrolled too.
-  if (whole || ShiftsToSettle(surface.TileOriginY) > kMostShifts) {
-    surface.TileOriginY = Settled(surface.TileOriginY);
-    whole = true;
-  } else {
-    while (surface.TileOriginY < 0) {
-      DibBitmap* buffer = surface.TileBuffer;
-      if (!buffer) return;
-      buffer->ScrollContents(0, 64);
-      surface.TileOriginY += 64;
-      FillTiles(surface, 0, 0, buffer->Width, 1);
-    }
-    while (surface.TileOriginY > 128) {
-      DibBitmap* buffer = surface.TileBuffer;
-      if (!buffer) return;
-      buffer->ScrollContents(0, -64);
-      surface.TileOriginY -= 64;
-      FillTiles(surface, 0, buffer->Height - 63, buffer->Width, 0);
-    }
-  }
-  if (whole) RepaintAllTiles(surface);
+  if (stepByStep ? !ShiftOneByOne(surface, false) : !ShiftLast(surface, false, rows)) return;
 
   DibBitmap* view = surface.ViewBitmap;
   DibBitmap* tiles = surface.TileBuffer;
   if (!view || !tiles) return;
   const int32_t W = view->Width;
   const int32_t H = view->Height;
-  const int32_t ox = surface.TileOriginX;
-  const int32_t oy = surface.TileOriginY;
-  if (scroll.rebuilt || whole) {
-    // Built while the buffer was half shifted, or painted whole: the whole
-    // view comes anew, and every visible sprite is drawn into it again (a
-    // rebuild has flagged them already).
-    BitmapFactory::CopyMasked(tiles, ox, oy, W, H, view, 0, 0);
-    view->ShowsNoSprite = true;
+  if (scroll.disturbed) {
+    // Every visible sprite is drawn into the new view again.
+    ShowBuffer(surface, *view);
     MarkDirty(surface, 0, 0, static_cast<int16_t>(W), static_cast<int16_t>(H));
     for (uint32_t i = 0; i < surface.Sprites.Count; i++) {
       SpriteData* s = SpriteAt(surface, i);
@@ -328,23 +412,27 @@ void ScrollView(SpriteSurfaceData& surface, int32_t dx, int32_t dy) {
     }
     return;
   }
+  const int32_t ox = surface.TileOriginX;
+  const int32_t oy = surface.TileOriginY;
   view->ScrollContents(static_cast<int16_t>(-int64_t{dx}), static_cast<int16_t>(-int64_t{dy}));
 
-  // The uncovered strips, never wider than the view: a move by more than
-  // the view's size uncovers all of it and nothing else.
-  if (dx < 0) {
-    const int32_t n = static_cast<int32_t>(std::min<int64_t>(-int64_t{dx}, W));
-    BitmapFactory::CopyMasked(tiles, ox, oy, n, H, view, 0, 0);
-  } else if (dx > 0) {
-    const int32_t e = W - std::min(dx, W);
-    BitmapFactory::CopyMasked(tiles, ox + e, oy, W - e, H, view, e, 0);
-  }
-  if (dy < 0) {
-    const int32_t n = static_cast<int32_t>(std::min<int64_t>(-int64_t{dy}, H));
-    BitmapFactory::CopyMasked(tiles, ox, oy, W, n, view, 0, 0);
-  } else if (dy > 0) {
-    const int32_t e = H - std::min(dy, H);
-    BitmapFactory::CopyMasked(tiles, ox, oy + e, W, H - e, view, 0, e);
+  // The uncovered strips, never wider than the view: a move by the view's
+  // size or more uncovers all of it and nothing else.
+  if (dx <= -W || dx >= W || dy <= -H || dy >= H) {
+    ShowBuffer(surface, *view);
+  } else {
+    if (dx < 0) {
+      BitmapFactory::CopyMasked(tiles, ox, oy, -dx, H, view, 0, 0);
+    } else if (dx > 0) {
+      BitmapFactory::CopyMasked(tiles, ox + W - dx, oy, dx, H, view, W - dx, 0);
+    }
+    if (dy < 0) {
+      BitmapFactory::CopyMasked(tiles, ox, oy, W, -dy, view, 0, 0);
+    } else if (dy > 0) {
+      BitmapFactory::CopyMasked(tiles, ox, oy + H - dy, W, dy, view, 0, H - dy);
+    }
+    view->DrawnScrollX = Wrap32(int64_t{view->DrawnScrollX} + dx);
+    view->DrawnScrollY = Wrap32(int64_t{view->DrawnScrollY} + dy);
   }
   MarkDirty(surface, 0, 0, static_cast<int16_t>(W), static_cast<int16_t>(H));
 
@@ -360,6 +448,17 @@ void ScrollView(SpriteSurfaceData& surface, int32_t dx, int32_t dy) {
         (dy > 0 && top + s->Bitmap->Height > int64_t{H} - dy) || (dy < 0 && top < -int64_t{dy})) {
       MarkForDraw(surface, *s);
     }
+  }
+}
+
+void NoteViewWrite(SpriteSurfaceData& surface) {
+  for (ViewScroll* v = ViewScroll::gScrolls; v; v = v->outer) {
+    if (v->surface == &surface) v->disturbed = true;
+  }
+  DibBitmap* view = surface.ViewBitmap;
+  if (view && !view->ShowsNoSprite &&
+      (view->DrawnScrollX != surface.ScrollX || view->DrawnScrollY != surface.ScrollY)) {
+    view->HoldsStraySprites = true;
   }
 }
 

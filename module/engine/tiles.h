@@ -10,6 +10,11 @@ void FillTiles(SpriteSurfaceData& surface, int32_t x, int32_t y, int32_t w, int3
 void RepaintAllTiles(SpriteSurfaceData& surface);
 void RepaintTile(SpriteSurfaceData& surface, int32_t column, int32_t row);
 void ScrollView(SpriteSurfaceData& surface, int32_t dx, int32_t dy);
+// Called before the view is written at the present scroll (a composition,
+// an erasure, a tile's repaint): a scroll of the surface under way then
+// gives its view anew, and sprites drawn at another scroll are noted as
+// possibly left where no erasure finds them.
+void NoteViewWrite(SpriteSurfaceData& surface);
 // Releases the view, tile buffer, backdrop bitmap, target and dirty grid.
 void ReleaseBuffers(SpriteSurfaceData& surface);
 

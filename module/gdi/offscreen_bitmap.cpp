@@ -168,10 +168,14 @@ void DibBitmap::PaintTileByScript(void* handler, HostObject context, int32_t a, 
     // handler does to this bitmap (scroll it, paint another of its tiles)
     // finds it in no context.
     if (s) Deselect();
+    const int64_t shiftedX = ShiftedX, shiftedY = ShiftedY;
     sTilePaintsActive++;
     reinterpret_cast<PaintTileHandler>(handler)(context, g, a, b);
     sTilePaintsActive--;
     QORAUnlockObject(g);
+    // A handler that scrolled the surface has moved the tile.
+    x = MovedBy(x, ShiftedX - shiftedX);
+    y = MovedBy(y, ShiftedY - shiftedY);
     if (s) {
       HostRect rect = {y, x, static_cast<int16_t>(y + 64), static_cast<int16_t>(x + 64)};
       drawPicturePrimitive(Select(), picture, &rect, 0);
@@ -185,6 +189,8 @@ void DibBitmap::PaintTileByScript(void* handler, HostObject context, int32_t a, 
 }
 
 void DibBitmap::ScrollContents(int16_t dx, int16_t dy) {
+  ShiftedX += dx;
+  ShiftedY += dy;
   if ((dx == 0 && dy == 0) || !Pixels) return;
   int16_t width = static_cast<int16_t>(Width);
   int16_t height = static_cast<int16_t>(Height);

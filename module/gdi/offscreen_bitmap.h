@@ -91,11 +91,33 @@ class DibBitmap : public OffscreenBitmap {
   // erasures and drawings then mark whole cells, cheaper than their parts
   // when they are that many, and the window gets the same pixels.
   bool MarksWholeCells = false;
+  // The scroll at which a view's sprites were drawn, moved along with the
+  // view by scrolls: erasures look for them there. When a script writes
+  // the scroll itself, sprites drawn before may leave pixels that no
+  // erasure reaches, and the view is no longer the tile buffer outside its
+  // sprites' rectangles.
+  int32_t DrawnScrollX = 0;
+  int32_t DrawnScrollY = 0;
+  bool HoldsStraySprites = false;
+  // How far the contents have moved, by ScrollContents and by the whole-tile
+  // shifts that a long scroll counts without making them: a tile painted by
+  // script goes back where its place went meanwhile.
+  int64_t ShiftedX = 0;
+  int64_t ShiftedY = 0;
 
  private:
   HDC Context = nullptr;
   HGDIOBJ Previous = nullptr;
 };
+
+// A position moved by a distance; one beyond 16 bits lies outside every
+// bitmap.
+inline int16_t MovedBy(int16_t position, int64_t distance) {
+  const int64_t moved = position + distance;
+  return static_cast<int16_t>(moved < INT16_MIN   ? INT16_MIN
+                              : moved > INT16_MAX ? INT16_MAX
+                                                  : moved);
+}
 
 // Bitmaps freed so far. While it stays the same, a pointer kept to a bitmap
 // that a sprite still holds names the same bitmap, of the same size.

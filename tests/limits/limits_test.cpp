@@ -30,14 +30,29 @@ std::vector<Tile> TileRange(int c0, int c1, int r0, int r1) {
   return tiles;
 }
 
-// Whole columns from c0 to c1, either way, as successive shifts paint them.
-std::vector<Tile> ColumnByColumn(int c0, int c1, int r0, int r1) {
+std::vector<Tile> Cat(std::initializer_list<std::vector<Tile>> parts) {
   std::vector<Tile> tiles;
-  const int step = c0 <= c1 ? 1 : -1;
-  for (int c = c0; c != c1 + step; c += step) {
-    for (int r = r0; r <= r1; r++) tiles.push_back({c, r});
+  for (const auto& part : parts) tiles.insert(tiles.end(), part.begin(), part.end());
+  return tiles;
+}
+
+// Whole columns (or rows) from a0 to a1, either way, each from b0 to b1, as
+// successive shifts paint them.
+std::vector<Tile> LineByLine(bool columns, int a0, int a1, int b0, int b1) {
+  std::vector<Tile> tiles;
+  const int step = a0 <= a1 ? 1 : -1;
+  for (int a = a0; a != a1 + step; a += step) {
+    for (int b = b0; b <= b1; b++) tiles.push_back(columns ? Tile{a, b} : Tile{b, a});
   }
   return tiles;
+}
+
+std::vector<Tile> ColumnByColumn(int c0, int c1, int r0, int r1) {
+  return LineByLine(true, c0, c1, r0, r1);
+}
+
+std::vector<Tile> RowByRow(int r0, int r1, int c0, int c1) {
+  return LineByLine(false, r0, r1, c0, c1);
 }
 
 // Tile indices are 16-bit; world positions wrap at 32 bits.
@@ -345,11 +360,12 @@ TEST_F(LimitsTest, PicturesPastSixteenBitsAreRefusedBeforeAnyAllocation) {
   EXPECT_EQ(host::FramebufferPixel(window, 5, 10), kRed);
 }
 
-// Scrolls of up to 16 whole-tile shifts on each axis (1024 pixels and more)
-// shift the buffer one tile at a time and repaint each column or row shifted
-// in; a longer scroll settles the origins at once and repaints the whole
-// buffer once, at the final position.
-TEST_F(LimitsTest, LongScrollRepaintsTheBufferOnceAtItsEnd) {
+// Scrolls of up to 2184 whole-tile shifts on each axis at this size (the
+// shifts that move 2^28 buffer pixels) shift the buffer one tile at a time
+// and repaint each column or row shifted in; a longer scroll makes only the
+// last shifts, whose columns and rows stay in the buffer, with their events
+// in the order the single shifts raise them.
+TEST_F(LimitsTest, LongScrollPaintsOnlyWhatStaysInTheBuffer) {
   const struct {
     int32_t dx, dy;
     std::vector<Tile> events;  // from a new 256 x 192 surface, origin (64, 64)
@@ -357,17 +373,19 @@ TEST_F(LimitsTest, LongScrollRepaintsTheBufferOnceAtItsEnd) {
       {1088, 0, ColumnByColumn(5, 20, -1, 4)},  // 16 shifts, one at a time
       {-1088, 0, ColumnByColumn(-2, -17, -1, 4)},
       {0, 1088, TileRange(-1, 5, 4, 19)},
-      {1089, 0, TileRange(16, 22, -1, 4)},  // 17: the whole buffer once
-      {-1089, 0, TileRange(-18, -12, -1, 4)},
-      {0, -1089, TileRange(-1, 5, -18, -13)},
-      {1000, -1089, TileRange(14, 20, -18, -13)},
-      {100000, 0, TileRange(1561, 1567, -1, 4)},
-      {-100000, 0, TileRange(-1563, -1557, -1, 4)},
-      {100000000, 0, TileRange(-10366, -10360, -1, 4)},
-      {0, 100000000, TileRange(-1, 5, -10366, -10361)},
-      {INT_MIN, 0, TileRange(0, 6, -1, 4)},
-      {INT_MAX, INT_MIN, TileRange(-1, 5, 0, 5)},
-      {-INT_MAX, INT_MAX, TileRange(0, 6, -1, 4)},
+      {1089, 0, ColumnByColumn(5, 21, -1, 4)},
+      {-1089, 0, ColumnByColumn(-2, -18, -1, 4)},
+      {0, -1089, RowByRow(-2, -18, -1, 5)},
+      {1000, -1089, Cat({ColumnByColumn(5, 19, -1, 4), RowByRow(-2, -18, 14, 20)})},
+      {100000, 0, ColumnByColumn(5, 1566, -1, 4)},  // 1562 shifts
+      {-100000, 0, ColumnByColumn(-2, -1563, -1, 4)},
+      // Past the bound: the last six columns or five rows.
+      {100000000, 0, ColumnByColumn(-10366, -10361, -1, 4)},
+      {0, 100000000, RowByRow(-10366, -10362, -1, 5)},
+      {INT_MIN, 0, ColumnByColumn(5, 0, -1, 4)},
+      // The rows replace the whole buffer: no column is painted.
+      {INT_MAX, INT_MIN, RowByRow(4, 0, -1, 5)},
+      {-INT_MAX, INT_MAX, RowByRow(3, -1, 0, 6)},
   };
   HostObject red = Picture(20, 20, kRed);
   HostObject blue = Picture(20, 20, kBlue);

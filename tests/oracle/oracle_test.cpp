@@ -1,8 +1,8 @@
 // The pixel oracle of the dirty-rectangle engine. A script drives two
 // surfaces of the loaded module through seeded random steps (moves, moves of
-// every sprite, picture changes, new sprites, closes, attaches, moves between
-// surfaces, scrolls, tile repaints, resizes, backdrop changes); after every
-// composed frame the
+// every sprite, picture changes, new sprites, closes, attaches, moves
+// between surfaces, scrolls, scrolls from inside PaintTile handlers, tile
+// repaints, resizes, backdrop changes); after every composed frame the
 // control's area of the window must equal the frame rendered here from
 // scratch: the backdrop repeated in world coordinates, the script-painted
 // tiles, then every sprite with a picture in list order through its
@@ -80,6 +80,9 @@ struct Surface {
   uint32_t salt;
   int backdrop;
   bool presented = false;  // a frame or a copy since the last check
+  // Scrolls that the PaintTile handler makes from inside its next events,
+  // one an event, each from inside the one before.
+  std::vector<std::pair<int, int>> nestedScrolls;
 };
 
 class OracleTest : public ::testing::TestWithParam<int> {
@@ -174,6 +177,12 @@ class OracleTest : public ::testing::TestWithParam<int> {
       const TilePattern t = Pattern(surfaces[index], c, r);
       host::FillOnGraphics(g, t.x, t.y, t.w, t.h, t.rgb);
       host::FillOnGraphics(g, 0, 0, 1, 1, t.corner);
+      Surface& s = surfaces[index];
+      if (!s.nestedScrolls.empty()) {
+        const auto d = s.nestedScrolls.back();
+        s.nestedScrolls.pop_back();
+        Scroll(s, d.first, d.second);
+      }
     });
   }
 
@@ -313,7 +322,7 @@ class OracleTest : public ::testing::TestWithParam<int> {
   // One random operation; returns the surface it composed, if any.
   Surface* Operate(std::string& log) {
     HostObject sprite = AttachedSprite();
-    switch (Rand(0, 23)) {
+    switch (Rand(0, 25)) {
       case 0:
       case 1:
       case 2:
@@ -418,6 +427,19 @@ class OracleTest : public ::testing::TestWithParam<int> {
       case 20:
       case 21:
         return RunFrames(log);
+      case 24:
+      case 25: {
+        // A scroll whose PaintTile handler scrolls again, from inside its
+        // first event, once or in a chain.
+        Surface& s = AnySurface();
+        for (int n = Rand(1, 3); n > 0; n--)
+          s.nestedScrolls.push_back({Signed(1, 150), Rand(-90, 90)});
+        const int dx = Signed(60, 400), dy = Rand(0, 1) ? 0 : Signed(60, 300);
+        Scroll(s, dx, dy);
+        s.nestedScrolls.clear();  // when too few tiles came in
+        log += " nested scroll(" + std::to_string(dx) + "," + std::to_string(dy) + ")";
+        return &s;
+      }
       case 22:
       case 23: {
         // Every sprite of a surface comes into view, most with one of the

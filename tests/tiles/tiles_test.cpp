@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -73,6 +74,24 @@ std::vector<Tile> ColumnByColumn(int c0, int c1, int r0, int r1) {
   return tiles;
 }
 
+// Every pixel of a module bitmap, as it holds them in memory.
+std::vector<uint8_t> Bytes(const DibBitmap* bitmap) {
+  const PixelRows& rows = bitmap->Rows;
+  const size_t bytes = static_cast<size_t>(rows.width) * (rows.depth / 8);
+  std::vector<uint8_t> all;
+  for (int y = 0; y < rows.height; y++) {
+    const uint8_t* row = rows.top + y * rows.step;
+    all.insert(all.end(), row, row + bytes);
+  }
+  return all;
+}
+
+uint32_t Word(const DibBitmap* bitmap, int x, int y) {
+  uint32_t word;
+  std::memcpy(&word, bitmap->Rows.top + y * bitmap->Rows.step + 4 * x, 4);
+  return word;
+}
+
 uint32_t RgbAt(DibBitmap* bitmap, int x, int y) {
   COLORREF c = PixelOf(bitmap, x, y);
   return GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c);
@@ -120,6 +139,7 @@ class SurfaceTest : public ::testing::Test {
     painted.clear();
     versions.clear();
     onPaint = nullptr;
+    leaves = nullptr;
   }
 
   // A surface whose PaintTile handler fills each tile with its colour.
@@ -128,7 +148,9 @@ class SurfaceTest : public ::testing::Test {
     host::Set(control, "Depth", depth);
     host::OnPaintTile(control, [this](HostObject g, int c, int r) {
       painted.push_back({c, r});
-      host::FillOnGraphics(g, 0, 0, 64, 64, TileColour(c, r, versions[{c, r}]));
+      if (!leaves || !leaves({c, r})) {
+        host::FillOnGraphics(g, 0, 0, 64, 64, TileColour(c, r, versions[{c, r}]));
+      }
       if (onPaint) onPaint();
     });
     host::OpenWindow(window);
@@ -205,6 +227,7 @@ class SurfaceTest : public ::testing::Test {
   std::vector<Tile> painted;
   std::map<std::pair<int, int>, int> versions;
   std::function<void()> onPaint;
+  std::function<bool(const Tile&)> leaves;  // tiles the handler leaves as they are
   std::vector<HostObject> held;
   std::vector<uint32_t> before;
 };
@@ -350,6 +373,176 @@ TEST_F(SurfaceTest, SpritesMovingAfterAWholeViewScrollLeaveNoTrail) {
     }
     ComposeFrame(*S);
     ExpectScreen(boxes);
+  }
+}
+
+// One scroll and the same distance in steps raise the same PaintTile events
+// and leave the same buffer and view, before the frame (a repaint of the
+// control then shows the view as it is) and after it, also where the
+// handler leaves tiles unpainted and no backdrop covers them. Beyond the
+// bound of single shifts one scroll raises only the last of those events:
+// the shifts whose columns and rows stay in the buffer.
+TEST_F(SurfaceTest, OneScrollEqualsTheSameDistanceInSteps) {
+  const struct {
+    int w, h, dx, dy, steps;
+    bool partly;  // the handler leaves every third tile
+    int suffix;   // events of the one scroll when only the last ones are kept
+  } cases[] = {
+      {256, 192, 1152, 0, 2, true, 0},
+      {640, 480, 1152, -1152, 2, true, 0},
+      {1280, 240, 1152, 0, 2, true, 0},  // shorter than the view: moved in place
+      {320, 240, -2500, 1700, 5, true, 0},
+      {1280, 960, 0, 1664, 2, false, 0},
+      // Past the bound (55 shifts at these sizes) yet within the buffer's 66
+      // columns or rows: every event, and the pixels the single shifts give.
+      {4096, 1024, -64 * 60, 0, 2, true, 0},
+      {1024, 4096, 0, 64 * 60 + 3, 2, true, 0},
+      // Past the bound (175 shifts at this size): 22 columns of 18 events;
+      // with the rows' shifts too, only 17 rows of 23 events.
+      {1280, 960, 64 * 300, 0, 6, false, 22 * 18},
+      {1280, 960, -64 * 300 - 5, 100, 6, false, 22 * 18 + 23},
+      {1280, 960, 64 * 300, -64 * 300, 6, false, 17 * 23},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " wide, " + std::to_string(c.dx) + "," +
+                 std::to_string(c.dy));
+    std::vector<Tile> events[2];
+    std::vector<uint8_t> buffers[2], views[2], composed[2];
+    for (int steps : {c.steps, 1}) {
+      const int run = steps == 1;
+      Start();
+      Make(c.w, c.h);
+      if (c.partly) leaves = [](const Tile& t) { return Mod(t.c + 2 * t.r, 3) == 0; };
+      // In view before and after: the moved view keeps showing it.
+      Sprite({c.w - 130, 40, 30, 20, 0x21A5E7});
+      Sprite({c.dx + 20, c.dy + 60, 30, 20, 0xE7A521});
+      Build();
+      if (steps == 1) {
+        ScrollView(*S, c.dx, c.dy);
+      } else {
+        // Along one axis and then the other, as one scroll goes.
+        for (int i = 0; i < 2 * steps; i++) {
+          const int d = i < steps ? c.dx : c.dy;
+          const int step = d / steps + (i % steps == 0 ? d % steps : 0);
+          if (step) ScrollView(*S, i < steps ? step : 0, i < steps ? 0 : step);
+        }
+      }
+      EXPECT_EQ(S->ScrollX, c.dx);
+      EXPECT_EQ(S->ScrollY, c.dy);
+      events[run] = painted;
+      buffers[run] = Bytes(S->TileBuffer);
+      views[run] = Bytes(S->ViewBitmap);
+      ComposeFrame(*S);
+      composed[run] = Bytes(S->ViewBitmap);
+    }
+    if (c.suffix) {
+      ASSERT_EQ(events[1].size(), static_cast<size_t>(c.suffix));
+      ASSERT_GE(events[0].size(), events[1].size());
+      events[0].erase(events[0].begin(), events[0].end() - c.suffix);
+    }
+    EXPECT_EQ(events[1], events[0]);
+    EXPECT_TRUE(buffers[1] == buffers[0]);
+    EXPECT_TRUE(views[1] == views[0]);
+    EXPECT_TRUE(composed[1] == composed[0]);
+  }
+}
+
+// A PaintTile handler that scrolls from inside the painting of a scroll, of
+// a tile or of the whole buffer: the frames after it show the final
+// position, as a surface scrolled there directly does.
+TEST_F(SurfaceTest, ScrollFromInsideAPaintTileHandlerShowsTheFinalPosition) {
+  auto scrollBy = [](int dx, int dy) {
+    return [dx, dy](HostObject c) { host::Call(c, "Scroll", {dx, dy}); };
+  };
+  auto repaintTile = [](HostObject c) { host::Call(c, "PaintTile", {2, 1}); };
+  const struct {
+    std::string name;
+    std::function<void(HostObject)> start;
+    int dx, dy, nestings;  // each nested scroll, from the first event of the one before
+  } cases[] = {
+      {"scroll", scrollBy(100, 0), 100, 0, 1},
+      {"chain", scrollBy(100, 0), 100, 0, 3},
+      {"left", scrollBy(-100, 0), -100, 0, 1},
+      {"down", scrollBy(0, 100), 0, 100, 1},
+      {"up", scrollBy(0, -100), 0, -70, 2},
+      {"crossed", scrollBy(70, 70), -130, 90, 1},
+      // Past the bound of single shifts (1560 at this size).
+      {"long", scrollBy(64 * 2000, 0), 100, -80, 2},
+      {"long inside", scrollBy(100, 0), 64 * 2000, 0, 1},
+      {"long inside long", scrollBy(64 * 3000, 0), 7, 64 * -3000, 1},
+      {"tile", repaintTile, 100, 0, 2},
+      {"rebuild", [](HostObject c) { host::Set(c, "Depth", 16); }, 70, 100, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start();
+    Make(320, 240);
+    std::vector<Box> boxes;
+    for (int i = 0; i < 6; i++) boxes.push_back({60 * i - 20, 40 * i, 40, 30, TileColour(i, i, 1)});
+    for (int i = 0; i < 6; i++) boxes.push_back({64 * 2000 + 60 * i, 30 * i, 40, 30, kMagenta});
+    for (const Box& b : boxes) Sprite(b);
+    host::Call(control, "Update");
+    int nestings = c.nestings;
+    onPaint = [&] {
+      if (nestings-- > 0) host::Call(control, "Scroll", {c.dx, c.dy});
+    };
+    c.start(control);
+    onPaint = nullptr;
+
+    EXPECT_LT(nestings, 0);
+    for (int frame = 0; frame < 2; frame++) {
+      host::Call(control, "Update");
+      ExpectScreen(boxes);
+    }
+  }
+}
+
+// After a script writes ScrollX or ScrollY, sprites drawn before stay
+// partly where no erasure looks: a frame whose erasures cover more than the
+// view must still erase each sprite alone, not restore the whole view.
+TEST_F(SurfaceTest, WrittenScrollKeepsTheSingleErasures) {
+  const struct { int dx, dy; } cases[] = {{5, 0}, {0, -7}, {-3, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy));
+    Start();
+    Make(256, 192);
+    std::vector<HostObject> sprites;
+    // Rectangles of 64 000 pixels in all, more than the view's 49 152.
+    for (int i = 0; i < 5; i++)
+      sprites.push_back(Sprite({10 + 20 * i, 10 + 15 * i, 128, 100, TileColour(i, 2 * i, 1)}));
+    Build();
+    host::Set(control, "ScrollX", c.dx);
+    host::Set(control, "ScrollY", c.dy);
+    // What erasing and then drawing each sprite gives.
+    std::vector<uint32_t> want;
+    for (int y = 0; y < 192; y++) {
+      for (int x = 0; x < 256; x++) want.push_back(Word(S->ViewBitmap, x, y));
+    }
+    auto paint = [&](int x0, int y0, int w, int h, std::function<uint32_t(int, int)> pixel) {
+      for (int y = std::max(y0, 0); y < std::min(y0 + h, 192); y++) {
+        for (int x = std::max(x0, 0); x < std::min(x0 + w, 256); x++)
+          want[y * 256 + x] = pixel(x, y);
+      }
+    };
+    for (HostObject sprite : sprites) {
+      const SpriteData& d = *SpriteDataOf(sprite);
+      paint(d.LastX - c.dx, d.LastY - c.dy, 128, 100, [&](int x, int y) {
+        return Word(S->TileBuffer, x + S->TileOriginX, y + S->TileOriginY);
+      });
+    }
+    for (HostObject sprite : sprites) {
+      host::Set(sprite, "X", host::Get(sprite, "X").i + 3);
+      host::Set(sprite, "Y", host::Get(sprite, "Y").i + 2);
+      const SpriteData& d = *SpriteDataOf(sprite);
+      const uint32_t colour = Word(d.Bitmap, 0, 0);
+      paint(d.X - c.dx, d.Y - c.dy, 128, 100, [&](int, int) { return colour; });
+    }
+    ComposeFrame(*S);
+    int wrong = 0;
+    for (int y = 0; y < 192; y++) {
+      for (int x = 0; x < 256; x++) wrong += Word(S->ViewBitmap, x, y) != want[y * 256 + x];
+    }
+    EXPECT_EQ(wrong, 0);
   }
 }
 
