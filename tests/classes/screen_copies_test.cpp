@@ -28,6 +28,7 @@ class ScreenCopiesTest : public ScriptTest {
  protected:
   void SetUp() override {
     ScriptTest::SetUp();
+    if (HasFatalFailure()) return;
     control = AddSurface(kLeft, kTop, 256, 192);
     host::Set(control, "Depth", 32);
     host::OpenWindow(window);

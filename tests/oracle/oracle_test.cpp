@@ -92,6 +92,7 @@ class OracleTest : public ::testing::TestWithParam<int> {
     ASSERT_TRUE(host::LoadModule(host::ModulePath()));
     gLevels = GetParam() == 8 ? kCubeLevels : kLevels;
     window = host::NewWindow(480, 240);
+    ASSERT_NE(window, nullptr) << testing::PrintToString(host::LedgerErrors());
     MakePictures();
     AddSurface(0, 8, 12, 200, 150);
     AddSurface(1, 300, 20, 130, 110);
