@@ -20,7 +20,25 @@ export WINEPREFIX="$(pwd)/build/wine"
 mkdir -p "$WINEPREFIX"
 wineserver -p 2>/dev/null || true
 wineboot -i >/dev/null 2>&1 || true
-trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+# One windowed program for the whole run keeps Wine's desktop process alive.
+# Without it each test program that finds none starts its own, under Wine's
+# time limit, racing the others of a parallel run, and the losers get no
+# window.
+keeper_out="$WINEPREFIX/desktop_keeper.out"
+rm -f "$keeper_out"
+wine build/win32/bin/desktop_keeper.exe >"$keeper_out" 2>&1 &
+keeper=$!
+trap 'kill "$keeper" 2>/dev/null || true; wineserver -k >/dev/null 2>&1 || true' EXIT
+for _ in $(seq 600); do
+  grep -q ready "$keeper_out" 2>/dev/null && break
+  kill -0 "$keeper" 2>/dev/null || break
+  sleep 0.1
+done
+if ! grep -q ready "$keeper_out" 2>/dev/null; then
+  echo "test.sh: Wine's desktop process did not come up:" >&2
+  cat "$keeper_out" >&2
+  exit 1
+fi
 
 ctest --preset native -j "$jobs"
 ctest --preset win32 -j "$jobs"

@@ -51,6 +51,11 @@ HostFunctionResolver HostResolver() { return sResolver; }
 bool HasPluginRegisterClass() { return BOUND(PluginRegisterClass) != nullptr; }
 bool HasPluginRegisterControl() { return BOUND(PluginRegisterControl) != nullptr; }
 
+bool HasRequiredFunctions() {
+  return BOUND(QORALockObject) && BOUND(QORAUnlockObject) && BOUND(lockPictureDescription) &&
+         BOUND(unlockPictureDescription);
+}
+
 void PluginRegisterClass(ClassDefinitionRecord* record) {
   if (auto fn = BOUND(PluginRegisterClass)) fn(record);
 }

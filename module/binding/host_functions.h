@@ -14,6 +14,11 @@ void PluginRegisterControl(ControlDefinitionRecord* record);
 // True when the host offers the registering function (binding it if needed).
 bool HasPluginRegisterClass();
 bool HasPluginRegisterControl();
+// True when the host offers every function whose absence would break the
+// module's side of the host's contract: taking and dropping references, and
+// locking and unlocking picture descriptions. Every other function may be
+// missing; its wrapper then does nothing.
+bool HasRequiredFunctions();
 double QORAGetKXVersion();
 bool QORAinRuntime();
 void QORALockObject(HostObject object);

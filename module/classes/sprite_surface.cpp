@@ -101,11 +101,15 @@ void Run(HostObject instance) {
   // 32-bit product as the host computes it, wrapping for huge speeds.
   const int32_t product = static_cast<int32_t>(static_cast<uint32_t>(surface.FrameSpeed) * 100000u);
   const DWORD period = static_cast<DWORD>(product / 6000);
+  // The tick count wraps every 49.7 days: a deadline is due when the clock
+  // has reached it by signed difference. The first pass always runs a frame.
   DWORD deadline = 0;
+  bool first = true;
   MSG message;
   do {
     const DWORD now = GetTickCount();
-    if (now >= deadline) {
+    if (first || static_cast<int32_t>(now - deadline) >= 0) {
+      first = false;
       deadline = now + period;
       RunFrameStep(surface);
     }
@@ -324,6 +328,13 @@ void SurfaceOpen(HostObject instance) {
   if (!surface.Factory) surface.Factory = new (std::nothrow) BitmapFactory;
   if (FindHandler(surface, EventCollision) && !surface.Collisions) {
     surface.Collisions = new (std::nothrow) CollisionManager(&surface);
+    // Sprites attached and grouped before the open are members like those
+    // that come later, in the order of the list.
+    if (surface.Collisions) {
+      for (uint32_t i = 0; i < surface.Sprites.Count; ++i) {
+        surface.Collisions->AddSprite(SpriteAt(surface, i));
+      }
+    }
   }
 }
 

@@ -78,6 +78,10 @@ void RegisterClasses(HostFunctionResolver resolver) {
   // host's object, neither to use nor to release.
   sTilePic = nullptr;
   TilePicDepth = -1;
+  // Without references an object the module uses can be freed under it, and
+  // a lock it cannot give back breaks the host's picture: such a host gets
+  // nothing from the module, not even its version.
+  if (!HasRequiredFunctions()) return;
   // A host without the version function is not turned away: registration
   // below still works or fails on its own.
   if (resolver) {

@@ -59,7 +59,9 @@ class HostCalls : public ::testing::Test {
     host::Reset();
     host::StartModule(&RecordingMain);
     window = host::NewWindow(128, 128);
+    ASSERT_NE(window, nullptr) << testing::PrintToString(host::LedgerErrors());
     control = host::AddControl(window, "SpriteSurface", 0, 0, 128, 128);
+    ASSERT_NE(control, nullptr) << testing::PrintToString(host::LedgerErrors());
     picture = host::NewPicture(8, 8);
     host::OpenWindow(window);
     gCalls.clear();

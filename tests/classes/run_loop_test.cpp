@@ -1,4 +1,5 @@
 // The run loop: pacing, messages, stopping, and closing under a run.
+#include <functional>
 #include <vector>
 
 #include "host/keys.h"
@@ -10,6 +11,7 @@ class RunLoopTest : public ScriptTest {
  protected:
   void SetUp() override {
     ScriptTest::SetUp();
+    if (HasFatalFailure()) return;
     host::OnCollision(surface, [this](HostObject, HostObject) { hits++; });
     host::Set(surface, "Depth", 32);  // exact colours on screen
     host::OpenWindow(window);
@@ -69,6 +71,56 @@ TEST_F(RunLoopTest, FramesStartOnePeriodApart) {
     // One tick per reading: the passes between frames reach the deadline
     // exactly, and each handler reads the clock right after its loop did.
     for (size_t i = 1; i < ticks.size(); i++) EXPECT_EQ(ticks[i] - ticks[i - 1], c.period);
+  }
+}
+
+// Deadlines are compared by signed difference: wherever the 32-bit clock
+// stands, a frame comes one period after the last (every pass for a period
+// of 0 or less), and the first pass always runs one. A message that posts
+// itself again counts the passes and ends a run that waits too long.
+TEST_F(RunLoopTest, PacingHoldsAcrossTheClocksWrap) {
+  const struct {
+    int32_t frameSpeed;
+    DWORD start;
+    DWORD step;
+    int32_t period;  // 0 for a frame on every pass
+  } cases[] = {
+      {1, 0xFFFFFFFFu - 34, 20, 16},
+      {6, 0xFFFFFFFFu - 34, 20, 100},
+      {0, 0xFFFFFFFFu - 34, 20, 0},
+      {6, 0x80000005u, 20, 100},
+      {-6, 10, 20, 0},
+      {21475, 10, 20, 0},  // 32-bit product wraps negative
+      {21474, 0xFFFFFFFFu - 99999, 1000, 357900},
+  };
+  host::Set(surface, "ClickToStop", host::Value::Bool(false));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.frameSpeed << " from " << c.start);
+    StandInSetTickCount(c.start);
+    StandInSetTickStep(c.step);
+    int passes = 0;
+    bool running = true;
+    std::function<void()> count = [&] {
+      if (!running) return;
+      if (++passes == 20000) host::Call(surface, "Stop");
+      host::PostAction(window, count);
+    };
+    host::PostAction(window, count);
+    const std::vector<DWORD> ticks = FrameTicks(surface, c.frameSpeed, 4);
+    running = false;
+    host::PumpMessages();  // the counter's last message
+    EXPECT_EQ(ticks.size(), 4u);
+    if (ticks.empty()) continue;
+    EXPECT_EQ(ticks[0], c.start + c.step);  // the handler's reading of the first pass
+    for (size_t i = 1; i < ticks.size(); i++) {
+      const DWORD apart = ticks[i] - ticks[i - 1];
+      if (c.period == 0) {
+        EXPECT_EQ(apart, 2 * c.step);  // the loop's reading and the handler's
+      } else {
+        EXPECT_GE(apart, static_cast<DWORD>(c.period));
+        EXPECT_LT(apart, c.period + 2 * c.step);
+      }
+    }
   }
 }
 
@@ -142,6 +194,23 @@ TEST_F(RunLoopTest, KeyTestDuringARunAnswersTheFramesPoll) {
   host::Call(surface, "Run");
   EXPECT_EQ(seen, std::vector<bool>{true});
   EXPECT_FALSE(host::KeyTest(surface, Key::A));
+}
+
+// With no run going, a frame of Update reads the keyboard at its start and
+// KeyTest reads it again at each call.
+TEST_F(RunLoopTest, KeyTestInAFrameOfUpdateReadsTheKeyboardAtTheCall) {
+  const int32_t hostCodeOfA = 0;
+  std::vector<bool> seen;
+  StandInKeyInput('A', true);
+  host::PumpMessages();
+  host::OnNextFrame(surface, [&] {
+    seen.push_back(host::Call(surface, "KeyTest", {hostCodeOfA}).b());
+    StandInKeyInput('A', false);
+    host::PumpMessages();
+    seen.push_back(host::Call(surface, "KeyTest", {hostCodeOfA}).b());
+  });
+  host::Call(surface, "Update");
+  EXPECT_EQ(seen, (std::vector<bool>{true, false}));
 }
 #endif
 

@@ -27,7 +27,11 @@ class ScriptTest : public ::testing::Test {
     ASSERT_TRUE(host::LoadModule(host::ModulePath()));
     baseline = host::LiveObjects();
     window = host::NewWindow(320, 240);
+    // Under Wine a window can be lost to the start of the desktop process:
+    // a clear failure here, and the test body does not run.
+    ASSERT_NE(window, nullptr) << testing::PrintToString(host::LedgerErrors());
     surface = AddSurface(0, 0, 256, 192);
+    ASSERT_NE(surface, nullptr) << testing::PrintToString(host::LedgerErrors());
   }
 
   void TearDown() override {

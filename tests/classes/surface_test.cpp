@@ -2,8 +2,11 @@
 // the methods outside a run.
 #include <cstring>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "host/keys.h"
+#include "module/collision/collision_manager.h"
 #include "module/gdi/offscreen_bitmap.h"
 #include "tests/classes/script.h"
 #include "tests/support/bitmap_pixel.h"
@@ -273,6 +276,29 @@ TEST_F(SurfaceTest, CollisionsOnlyWithAHandlerAtOpen) {
   EXPECT_EQ(hits[1], 0);
   EXPECT_NE(SurfaceOf(surface).Collisions, nullptr);
   EXPECT_EQ(SurfaceOf(late).Collisions, nullptr);
+}
+
+// Sprites grouped before the open are members from the open on, in the
+// list's order, each held by the manager.
+TEST_F(SurfaceTest, SpritesGroupedBeforeOpenCollide) {
+  std::vector<std::pair<HostObject, HostObject>> events;
+  host::OnCollision(surface, [&](HostObject s1, HostObject s2) { events.push_back({s1, s2}); });
+  HostObject red = Picture(16, 16, kRed);
+  HostObject m0 = NewSprite(surface, red, 0, 0);
+  HostObject ungrouped = NewSprite(surface, red, 2, 2);
+  HostObject m1 = NewSprite(surface, red, 4, 4);
+  HostObject m2 = NewSprite(surface, red, 8, 8);
+  host::Set(m0, "Group", 1);
+  host::Set(m1, "Group", 2);
+  host::Set(m2, "Group", -1);
+  host::OpenWindow(window);
+  const CollisionManager* manager = SurfaceOf(surface).Collisions;
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->Members.Count, 3u);
+  for (HostObject sprite : {m0, m1, m2}) EXPECT_EQ(host::RefCount(sprite), 3);
+  EXPECT_EQ(host::RefCount(ungrouped), 2);  // the script's and the surface's
+  host::Call(surface, "Update");
+  EXPECT_EQ(events, (std::vector<std::pair<HostObject, HostObject>>{{m2, m1}, {m2, m0}, {m1, m0}}));
 }
 
 TEST_F(SurfaceTest, RedrawBeforeOpenBuildsAndShowsTheView) {

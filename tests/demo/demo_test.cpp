@@ -58,6 +58,8 @@ class DemoTest : public testing::Test {
       if (frame > 0) frames.push_back(ViewHash(game.window));
     };
     demo::StartGame(game, options);
+    EXPECT_TRUE(host::IsAlive(game.window) && host::IsAlive(game.surface))
+        << testing::PrintToString(host::LedgerErrors());
     demo::RunGame(game);
     frames.push_back(ViewHash(game.window));
     return frames;

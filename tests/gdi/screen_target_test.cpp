@@ -33,6 +33,7 @@ class Screen : public ::testing::Test {
     host::Reset();
     host::StartModule(&RegisterClasses);
     window = host::NewWindow(320, 240);
+    ASSERT_NE(window, nullptr) << testing::PrintToString(host::LedgerErrors());
     control = host::AddControl(window, "SpriteSurface", 10, 20, 256, 192);
     ASSERT_NE(control, nullptr);
     MakeView(24);

@@ -36,6 +36,7 @@ TEST_F(Objects, NewDataIsGarbageUntilConstructedAtTheDataOffset) {
   EXPECT_EQ(host::Get(probe, "Number").i, 7);
 
   HostObject window = host::NewWindow(16, 16);
+  ASSERT_NE(window, nullptr) << testing::PrintToString(host::LedgerErrors());
   host::AddControl(window, "Gadget", 0, 0, 8, 8);
   ASSERT_EQ(gFakeLog.initialiseSaw.size(), sizeof(GadgetData));
   for (uint8_t b : gFakeLog.initialiseSaw) EXPECT_EQ(b, 0xA5);

@@ -26,7 +26,9 @@ class Watch : public ::testing::Test {
     host::Reset();
     host::StartModule(&FakeMain);
     window = host::NewWindow(64, 48);
+    ASSERT_NE(window, nullptr) << testing::PrintToString(host::LedgerErrors());
     gadget = host::AddControl(window, "Gadget", 10, 5, 20, 15);
+    ASSERT_NE(gadget, nullptr);
     probe = host::NewInstance("Probe");
     picture = host::NewPicture(4, 4);
     host::Watchers watchers;

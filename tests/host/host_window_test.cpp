@@ -24,6 +24,7 @@ class Windows : public ::testing::Test {
     host::Reset();
     host::StartModule(&FakeMain);
     window = host::NewWindow(64, 48);
+    ASSERT_NE(window, nullptr) << testing::PrintToString(host::LedgerErrors());
     gadget = host::AddControl(window, "Gadget", 10, 5, 20, 15);
     ASSERT_NE(gadget, nullptr);
   }

@@ -73,7 +73,7 @@ class LimitsTest : public ScriptTest {
  protected:
   void SetUp() override {
     ScriptTest::SetUp();
-    ASSERT_NE(surface, nullptr) << testing::PrintToString(host::LedgerErrors());
+    if (HasFatalFailure()) return;
     moduleObjects = 1;  // the tile picture
     Prepare();
   }

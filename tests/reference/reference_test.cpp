@@ -3,9 +3,12 @@
 // and the key map, so that the reference cannot drift from the code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -13,6 +16,8 @@
 #include <vector>
 
 #include "host/host.h"
+#include "module/engine/records.h"
+#include "module/gdi/offscreen_bitmap.h"
 #include "module/input/keyboard.h"
 
 namespace {
@@ -120,6 +125,48 @@ Reference ReadReference(const std::string& path) {
   return reference;
 }
 
+// The rows of the table whose header's first cell is `first`, anywhere in
+// the reference.
+std::vector<Row> TableHeaded(const std::string& first) {
+  std::ifstream file(KX_REFERENCE_PATH);
+  std::vector<Row> rows;
+  std::string line;
+  int lineNumber = 0, rowInTable = -1;  // -1: not in that table
+  bool inAnyTable = false;
+  while (std::getline(file, line)) {
+    lineNumber++;
+    if (Trim(line).rfind("|", 0) != 0) {
+      inAnyTable = false;
+      rowInTable = -1;
+      continue;
+    }
+    std::vector<std::string> cells = Cells(line);
+    if (!inAnyTable) {
+      inAnyTable = true;
+      if (cells[0] == first) rowInTable = 0;
+      continue;
+    }
+    if (rowInTable < 0 || rowInTable++ == 0) continue;
+    rows.push_back({lineNumber, cells});
+  }
+  return rows;
+}
+
+// The whole numbers of a text, in order ("256 × 192" gives 256, 192; an
+// ASCII minus sign makes one negative).
+std::vector<int> Numbers(const std::string& text) {
+  std::vector<int> numbers;
+  for (size_t i = 0; i < text.size(); i++) {
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) continue;
+    size_t end = i;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) end++;
+    const int value = std::stoi(text.substr(i, end - i));
+    numbers.push_back(i > 0 && text[i - 1] == '-' ? -value : value);
+    i = end;
+  }
+  return numbers;
+}
+
 const Reference& TheReference() {
   static const Reference reference = ReadReference(KX_REFERENCE_PATH);
   return reference;
@@ -218,6 +265,7 @@ TEST_F(ReferenceTest, ListsEveryEventByItsDeclaration) {
 // value (a number, True, False or Nothing) rather than words.
 TEST_F(ReferenceTest, StartingValuesAreWhatANewInstanceReads) {
   HostObject window = host::NewWindow(320, 240);
+  ASSERT_NE(window, nullptr) << testing::PrintToString(host::LedgerErrors());
   int checked = 0;
   for (const host::ClassInfo& c : host::Classes()) {
     auto section = TheReference().classes.find(c.name);
@@ -303,6 +351,127 @@ TEST_F(ReferenceTest, KeyNamesAreTheKeyHeaders) {
     auto it = header.find(name);
     if (it != header.end()) {
       EXPECT_EQ(it->second, code) << name;
+    }
+  }
+}
+
+// A 256 x 192 surface, or of the given size, on a window of its own with a
+// PaintTile handler that counts, opened; closed and released at the end.
+class SurfaceReferenceTest : public ReferenceTest {
+ protected:
+  void Open(int width = 256, int height = 192, int depth = 32) {
+    window = host::NewWindow(std::max(width, 320), std::max(height, 240));
+    ASSERT_NE(window, nullptr) << testing::PrintToString(host::LedgerErrors());
+    surface = host::AddControl(window, "SpriteSurface", 0, 0, width, height);
+    ASSERT_NE(surface, nullptr);
+    host::Set(surface, "Depth", depth);
+    host::OnPaintTile(surface, [this](HostObject, int, int) { painted++; });
+    host::OpenWindow(window);
+  }
+  void TearDown() override { Close(); }
+  void Close() {
+    if (window) host::CloseWindow(window);
+    for (HostObject object : held) host::Unlock(object);
+    if (window) host::Unlock(window);
+    window = surface = nullptr;
+    held.clear();
+    painted = 0;
+  }
+  const SpriteSurfaceData& Data() const {
+    return *static_cast<const SpriteSurfaceData*>(host::InstanceData(surface));
+  }
+  HostObject Keep(HostObject object) {
+    held.push_back(object);
+    return object;
+  }
+
+  HostObject window = nullptr;
+  HostObject surface = nullptr;
+  std::vector<HostObject> held;
+  int painted = 0;
+};
+
+TEST_F(SurfaceReferenceTest, TileBufferTableIsWhatTheSurfaceBuilds) {
+  const std::vector<Row> rows = TableHeaded("View");
+  ASSERT_FALSE(rows.empty()) << "no table headed View in docs/reference.md";
+  for (const Row& row : rows) {
+    SCOPED_TRACE("reference.md line " + std::to_string(row.line));
+    ASSERT_EQ(row.cells.size(), 3u);
+    const std::vector<int> view = Numbers(row.cells[0]), buffer = Numbers(row.cells[1]);
+    ASSERT_EQ(view.size(), 2u);
+    ASSERT_EQ(buffer.size(), 2u);
+    Close();
+    ASSERT_NO_FATAL_FAILURE(Open(view[0], view[1]));
+    host::Call(surface, "Update");
+    ASSERT_NE(Data().TileBuffer, nullptr);
+    EXPECT_EQ(Data().TileBuffer->Width, buffer[0]);
+    EXPECT_EQ(Data().TileBuffer->Height, buffer[1]);
+    EXPECT_EQ(painted, Numbers(row.cells[2]).at(0));
+  }
+}
+
+TEST_F(SurfaceReferenceTest, ScrollTableCountsThePaintTileEvents) {
+  const std::vector<Row> rows = TableHeaded("`Scroll` calls, from (0, 0), 256 × 192 view");
+  ASSERT_FALSE(rows.empty()) << "no table of Scroll calls in docs/reference.md";
+  for (const Row& row : rows) {
+    SCOPED_TRACE("reference.md line " + std::to_string(row.line) + ": " + row.cells[0]);
+    ASSERT_EQ(row.cells.size(), 2u);
+    Close();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    host::Call(surface, "Update");
+    painted = 0;
+    // Each "Scroll(dx, dy)" of the cell, in order.
+    int calls = 0;
+    const std::string& text = row.cells[0];
+    for (size_t at = text.find("Scroll("); at != std::string::npos;
+         at = text.find("Scroll(", at + 1), calls++) {
+      const std::vector<int> d = Numbers(text.substr(at, text.find(')', at) - at));
+      ASSERT_EQ(d.size(), 2u);
+      host::Call(surface, "Scroll", {d[0], d[1]});
+    }
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ(painted, Numbers(row.cells[1]).at(0));
+  }
+}
+
+// Near-white pixels of a picture over a black backdrop: at each depth a
+// grey at the threshold is transparent, and so is no colour with a channel
+// below it.
+TEST_F(SurfaceReferenceTest, TransparencyTableGivesTheThresholds) {
+  const std::vector<Row> rows = TableHeaded("`Depth`, for sprites");
+  ASSERT_FALSE(rows.empty()) << "no table of transparency thresholds in docs/reference.md";
+  for (const Row& row : rows) {
+    SCOPED_TRACE("reference.md line " + std::to_string(row.line));
+    ASSERT_GE(row.cells.size(), 2u);
+    const int depth = Numbers(row.cells[0]).at(0);
+    const int t = Numbers(row.cells[1]).at(0);
+    ASSERT_GT(t, 0);
+    Close();
+    ASSERT_NO_FATAL_FAILURE(Open(256, 192, depth));
+    HostObject black = Keep(host::NewPicture(64, 64));
+    host::FillPicture(black, 0, 0, 64, 64, 0x000000);
+    host::Set(surface, "Backdrop", black);
+    const uint32_t below = static_cast<uint32_t>(t - 1);
+    const struct {
+      uint32_t rgb;
+      bool transparent;
+    } pixels[] = {
+        {0x010101u * static_cast<uint32_t>(t), true},
+        {0xFFFFFFu, true},
+        {0x010101u * below, false},
+        {below << 16 | 0xFFFF, false},
+        {0xFF00FFu | below << 8, false},
+        {0xFFFF00u | below, false},
+    };
+    HostObject picture = Keep(host::NewPicture(static_cast<int>(std::size(pixels)), 1));
+    for (size_t i = 0; i < std::size(pixels); i++)
+      host::SetPicturePixel(picture, static_cast<int>(i), 0, pixels[i].rgb);
+    Keep(host::Call(surface, "NewSprite", {picture, 10, 10}).o);
+    host::Call(surface, "Update");
+    for (size_t i = 0; i < std::size(pixels); i++) {
+      const bool shown = host::FramebufferPixel(window, 10 + static_cast<int>(i), 10) != 0;
+      EXPECT_EQ(!shown, pixels[i].transparent)
+          << "depth " << depth << ", colour " << std::hex << pixels[i].rgb;
     }
   }
 }

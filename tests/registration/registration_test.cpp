@@ -289,7 +289,9 @@ TEST(Registration, InstanceDataAtTheHostsOffset) {
   ASSERT_NE(gSurfaceControl.dataOffset, 0u);
   HostObject sprite = host::NewInstance("Sprite");
   HostObject window = host::NewWindow(64, 64);
+  ASSERT_NE(window, nullptr) << testing::PrintToString(host::LedgerErrors());
   HostObject surface = host::AddControl(window, "SpriteSurface", 0, 0, 32, 32);
+  ASSERT_NE(surface, nullptr);
   EXPECT_EQ(static_cast<void*>(SpriteDataOf(sprite)), host::InstanceData(sprite));
   EXPECT_EQ(static_cast<void*>(SurfaceDataOf(surface)), host::InstanceData(surface));
   EXPECT_EQ(SpriteDataOf(nullptr), nullptr);

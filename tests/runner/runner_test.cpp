@@ -172,16 +172,21 @@ TEST_P(RunnerTest, StrictStopsAtTheFirstScriptError) {
   EXPECT_THAT(r.out, Not(HasSubstr("frames:")));
 }
 
-TEST_P(RunnerTest, OverlayOutlinesTheCopiedCell) {
+TEST_P(RunnerTest, OverlayOutlinesTheCopiedRectangle) {
   Result plain = Play("plain", "--game mover --frames 10");
   Result marked = Play("overlay", "--game mover --frames 10 --overlay");
   ASSERT_EQ(plain.status, 0) << plain.err;
   ASSERT_EQ(marked.status, 0) << marked.err;
   const std::string without = Out("plain") + "/last.png", with = Out("overlay") + "/last.png";
-  // The last frame copied cell (0, 0): its right edge is outlined, the
-  // other cell is not; the frame time sits on a black box at the bottom left.
-  EXPECT_EQ(PngPixel(with, 127, 64), 0xFFE000u);
-  EXPECT_NE(PngPixel(without, 127, 64), 0xFFE000u);
+  // The last frame copied what the square left and covered, view x 28 ...
+  // 46 and y 10 ... 26: that rectangle is outlined, the rest of its cell and
+  // the other cell are not; the frame time sits on a black box at the
+  // bottom left.
+  EXPECT_EQ(PngPixel(with, 46, 18), 0xFFE000u);
+  EXPECT_EQ(PngPixel(with, 28, 18), 0xFFE000u);
+  EXPECT_EQ(PngPixel(with, 40, 26), 0xFFE000u);
+  EXPECT_NE(PngPixel(without, 46, 18), 0xFFE000u);
+  EXPECT_EQ(PngPixel(with, 127, 64), 0x406080u);
   EXPECT_EQ(PngPixel(with, 200, 64), 0x406080u);
   EXPECT_EQ(PngPixel(with, 128, 64), 0x406080u);
   EXPECT_EQ(PngPixel(without, 6, 108), 0x406080u);

@@ -126,6 +126,7 @@ class SurfaceTest : public ::testing::Test {
     host::Reset();
     host::StartModule(&RegisterClasses);
     window = host::NewWindow(400, 300);
+    ASSERT_NE(window, nullptr) << testing::PrintToString(host::LedgerErrors());
   }
 
   void Finish() {
