@@ -36,22 +36,12 @@ const Leg kLegs[] = {{0, {}},           {5, {Key::Right}},
                      {45, {Key::Down}}, {75, {Key::Left, Key::Space}},
                      {115, {Key::Up}},  {140, {}}};
 
-// Presses the keys of the drive at a frame, as the keyboard would: the
-// Windows virtual keys behind those host codes.
+// Holds the keys of the drive at a frame.
 void PressKeysAt(int frame) {
   std::vector<Key> keys;
   for (const Leg& leg : kLegs)
     if (frame >= leg.from) keys = leg.keys;
-  BYTE state[256] = {};
-  for (Key key : keys) {
-    const int virtualKey = key == Key::Left    ? 0x25
-                           : key == Key::Up    ? 0x26
-                           : key == Key::Right ? 0x27
-                           : key == Key::Down  ? 0x28
-                                               : 0x20;
-    state[virtualKey] = 0x80;
-  }
-  SetKeyboardState(state);
+  host::PressKeys(keys);
 }
 
 bool Held(Key key) { return host::KeyTest(sDrive.surface, key); }
@@ -116,7 +106,7 @@ void SetUp(host::Game& game) {
     host::CloseWindow(game.window);
     host::Unlock(game.window);
     host::Unlock(sDrive.mine);
-    if (sDrive.scripted) SetKeyboardState(std::vector<BYTE>(256, 0).data());
+    if (sDrive.scripted) host::PressKeys({});
   };
 }
 

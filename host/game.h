@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/keys.h"
 
 namespace host {
 
@@ -29,9 +30,17 @@ struct GameOptions {
   int depth = 0;        // the surface's Depth; 0: the game's own
   int frameSpeed = -1;  // the surface's FrameSpeed; -1: the game's own
   // A player at the keyboard (the game plays in a window); otherwise the run
-  // is headless and a game may press its own keys with SetKeyboardState.
+  // is headless and a game may press its own keys with PressKeys.
   bool player = false;
 };
+
+// An autopilot's hand on the keyboard: from now on exactly these keys are
+// held, until the next call (PressKeys({}) lets every key go). Each goes
+// down as the keyboard would press it, through a Windows virtual key that
+// sets its code in the module's key map; a few keys set a second code (see
+// host/keys.h). A run reads the keyboard once per frame, so a key must stay
+// held until a frame has begun for KeyTest to see it.
+void PressKeys(const std::vector<Key>& keys);
 
 struct Game {
   GameOptions options;  // filled by the runner before the setup function runs

@@ -207,6 +207,11 @@ void* HostGetEventInstance(HostObject control, uint32_t token);
 const Watchers& CurrentWatchers();
 bool WatchesFrames();
 void WatchCopies(void* module);  // the module's handle; null for a module linked in
+#ifdef _WIN32
+// Points every slot of a module's import table that holds real at
+// replacement; a null module is the program.
+void RedirectImports(void* module, void* real, void* replacement);
+#endif
 // The window whose framebuffer a device context draws into, or null.
 HostObject WindowOfDC(HDC dc);
 // BitBlt for the host's own drawing, which no watcher counts.

@@ -21,8 +21,18 @@
 namespace host {
 
 // Shows window, titled title, with a client area of its framebuffer's size.
-// False, with the reason in error, when there is no screen to show it on.
+// False, with the reason in error, when there is no screen to show it on:
+// natively also when SDL would take a video driver that shows nothing
+// (offscreen, dummy) unless SDL_VIDEODRIVER names it.
 bool ShowOnScreen(HostObject window, const std::string& title, std::string& error);
+
+// True once the screen has gone from under the windows shown on it (an X
+// error, such as a window destroyed by another program, or the connection to
+// the X server broken; on Windows a shown window destroyed by anything but
+// its host window), with what happened in reason. The windows that were
+// shown were asked to close, as by their close buttons, so that a run in
+// them ends.
+bool ScreenLost(std::string& reason);
 
 // Where the framebuffer's top-left pixel is on the screen; false when the
 // window is not shown.

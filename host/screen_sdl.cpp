@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "host/internal.h"
 #include "host/screen.h"
+#include "host/screen_x11.h"
 #include "platform/stand_in.h"
 
 namespace host {
@@ -32,6 +35,9 @@ struct Screen {
 
 std::vector<Screen> sScreens;
 Clock::time_point sLastPump, sLastPresent;
+// What took the screen away (an X error, the X connection broken); empty
+// while it is there. Once lost, SDL is left alone.
+std::string sLost;
 bool sScancodeDown[SDL_NUM_SCANCODES];
 int sHeldScancodes[256];  // per virtual key: how many of its keys are down
 
@@ -139,6 +145,7 @@ Object* WindowOf(const Screen& screen) {
 }
 
 void Present(const Screen& screen) {
+  if (!sLost.empty()) return;
   Object* w = WindowOf(screen);
   SDL_Surface* surface = SDL_GetWindowSurface(screen.sdl);
   if (!w || !surface) return;
@@ -200,12 +207,30 @@ void TakeEvent(const SDL_Event& event) {
   }
 }
 
+// Every shown window is asked to close, as by its close button, and leaves
+// a screen that is no longer there.
+void LoseScreen() {
+  for (const Screen& screen : sScreens)
+    if (Object* w = WindowOf(screen)) PostMessageA(w->hwnd, WM_CLOSE, 0, 0);
+  sScreens.clear();
+  ReleaseEverything();
+}
+
 void Pump() {
+  // The loss may have come in any call to SDL since the last pump.
+  if (!sLost.empty()) {
+    if (!sScreens.empty()) LoseScreen();
+    return;
+  }
   const Clock::time_point now = Clock::now();
   if (now - sLastPump < kPumpPeriod) return;
   sLastPump = now;
   SDL_Event event;
-  while (SDL_PollEvent(&event)) TakeEvent(event);
+  while (sLost.empty() && SDL_PollEvent(&event)) TakeEvent(event);
+  if (!sLost.empty()) {
+    LoseScreen();
+    return;
+  }
   // Windows the script has freed leave the screen.
   for (size_t i = sScreens.size(); i-- > 0;) {
     if (WindowOf(sScreens[i])) continue;
@@ -216,6 +241,21 @@ void Pump() {
   sLastPresent = now;
   for (const Screen& screen : sScreens) Present(screen);
 }
+
+void TakeLoss(const std::string& reason) {
+  if (sLost.empty()) sLost = reason;
+}
+
+// SDL falls back to drivers that show nothing when there is no display;
+// those serve only when SDL_VIDEODRIVER asks for them by name.
+bool ShowsNothing(const char* driver) {
+  if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0))
+    return false;
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  return !asked || std::strcmp(asked, driver) != 0;
+}
+
+constexpr char kNoDisplay[] = "no display: set DISPLAY or run under xvfb-run";
 
 Screen* Shown(HostObject window) {
   for (Screen& screen : sScreens)
@@ -232,10 +272,19 @@ bool ShowOnScreen(HostObject window, const std::string& title, std::string& erro
     return false;
   }
   if (Shown(window)) return true;
+  if (!sLost.empty()) {
+    error = "the screen was lost: " + sLost;
+    return false;
+  }
   // Signals end the process as they do headless.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = SDL_GetError();
+    error = std::string(kNoDisplay) + " (" + SDL_GetError() + ")";
+    return false;
+  }
+  if (ShowsNothing(SDL_GetCurrentVideoDriver())) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    error = kNoDisplay;
     return false;
   }
   SDL_Window* sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -244,10 +293,16 @@ bool ShowOnScreen(HostObject window, const std::string& title, std::string& erro
     error = SDL_GetError();
     return false;
   }
+  WatchXErrors(sdl, &TakeLoss);
   sScreens.push_back({window, sdl, nullptr});
   StandInSetInputSource(&Pump);
   Present(sScreens.back());
   return true;
+}
+
+bool ScreenLost(std::string& reason) {
+  reason = sLost;
+  return !sLost.empty();
 }
 
 bool ScreenPosition(HostObject window, int& x, int& y) {

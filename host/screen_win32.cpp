@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <map>
+#include <set>
 #include <vector>
 
 #include "host/internal.h"
@@ -22,6 +23,13 @@ const DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
 // What the screen draws over each shown window, by window handle.
 std::map<HWND, ScreenOverlay> sOverlays;
+
+// Under Wine a window shown on X holds its X window in this property. An X
+// window destroyed by another client takes the property away and leaves the
+// Win32 window shown on nothing, taking no input, for ever.
+const char kWineXWindow[] = "__wine_x11_whole_window";
+std::set<HWND> sOnX;  // shown windows seen with an X window
+std::string sLost;    // what took a window away; empty while none has gone
 
 Object* WindowOf(HWND hwnd) {
   return reinterpret_cast<Object*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
@@ -53,6 +61,12 @@ LRESULT CALLBACK ScreenProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
   switch (message) {
     case WM_TIMER:
       if (wParam != kPresentTimer) break;
+      if (GetPropA(hwnd, kWineXWindow)) {
+        sOnX.insert(hwnd);
+      } else if (sOnX.erase(hwnd)) {
+        if (sLost.empty()) sLost = "its X window was destroyed by another program";
+        PostMessageA(hwnd, WM_CLOSE, 0, 0);  // as its close button would
+      }
       InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
     case WM_PAINT:
@@ -70,6 +84,7 @@ LRESULT CALLBACK ScreenProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
       break;
     case WM_DESTROY:
       sOverlays.erase(hwnd);
+      sOnX.erase(hwnd);
       break;
     default:
       break;
@@ -113,7 +128,8 @@ bool ShowOnScreen(HostObject window, const std::string& title, std::string& erro
                               frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                               instance, nullptr);
   if (!hwnd) {
-    error = LastError("CreateWindow");
+    // Under Wine without an X display the window cannot be made.
+    error = LastError("CreateWindow") + " (no display: set DISPLAY or run under xvfb-run)";
     return false;
   }
   SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(w));
@@ -123,6 +139,11 @@ bool ShowOnScreen(HostObject window, const std::string& title, std::string& erro
   SetForegroundWindow(hwnd);
   UpdateWindow(hwnd);
   return true;
+}
+
+bool ScreenLost(std::string& reason) {
+  reason = sLost;
+  return !sLost.empty();
 }
 
 bool ScreenPosition(HostObject window, int& x, int& y) {

@@ -60,12 +60,9 @@ const Watchers& CurrentWatchers() { return W(); }
 
 bool WatchesFrames() { return W().frameBegins || W().frameScriptDone; }
 
-void WatchCopies(void* module) {
 #ifdef _WIN32
-  // Every slot of the module's import table that holds gdi32's BitBlt is
-  // pointed at ours. A module linked into the program is the program.
+void RedirectImports(void* module, void* real, void* replacement) {
   uint8_t* base = static_cast<uint8_t*>(module ? module : GetModuleHandleA(nullptr));
-  BitBltFn real = RealBitBlt();
   if (!base || !real) return;
   auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
   auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
@@ -79,10 +76,19 @@ void WatchCopies(void* module) {
       if (slot->u1.Function != reinterpret_cast<ULONG_PTR>(real)) continue;
       DWORD protection;
       if (!VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection)) continue;
-      slot->u1.Function = reinterpret_cast<ULONG_PTR>(&WatchedBitBlt);
+      slot->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
       VirtualProtect(slot, sizeof *slot, protection, &protection);
     }
   }
+}
+#endif
+
+void WatchCopies(void* module) {
+#ifdef _WIN32
+  // Every slot of the module's import table that holds gdi32's BitBlt is
+  // pointed at ours. A module linked into the program is the program.
+  RedirectImports(module, reinterpret_cast<void*>(RealBitBlt()),
+                  reinterpret_cast<void*>(&WatchedBitBlt));
 #else
   // The stand-in sees every copy of the process.
   (void)module;

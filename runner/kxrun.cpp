@@ -11,9 +11,12 @@
 // request, dumps every frame raw for comparing targets.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -21,15 +24,13 @@
 #include <vector>
 
 #include "basic/basic.h"
+#include "host/clock.h"
 #include "host/game.h"
 #include "host/host.h"
 #include "host/screen.h"
 #include "host/watch.h"
 #include "runner/image_files.h"
 #include "runner/overlay.h"
-#ifndef _WIN32
-#include "platform/stand_in.h"
-#endif
 
 namespace {
 
@@ -84,8 +85,12 @@ struct Run {
 #endif
   bool gifOpen = false;
   int gifStep = 1, gifKept = 0;
-  bool writeFailed = false;
+  int dumpError = 0, gifError = 0;  // errno of a failed write, or 0
 };
+
+// What the system said of the last call that failed; errno is cleared
+// before each write, since not every failure sets it.
+int FailureReason() { return errno ? errno : EIO; }
 
 // The view's pixels out of a copy of the framebuffer, as R, G, B bytes.
 void CropView(const Run& run, const std::vector<uint32_t>& pixels, RgbFrame& view) {
@@ -123,7 +128,9 @@ void ShowFrame(Run& run, double frameMs) {
   if (run.dump) {
     RgbFrame raw;
     CropView(run, pixels, raw);
-    if (std::fwrite(raw.data(), 1, raw.size(), run.dump) != raw.size()) run.writeFailed = true;
+    errno = 0;
+    if (std::fwrite(raw.data(), 1, raw.size(), run.dump) != raw.size() && !run.dumpError)
+      run.dumpError = FailureReason();
   }
   run.overlay = {run.viewX, run.viewY, run.viewWidth, run.viewHeight, run.copies, frameMs};
   if (run.options.overlay) DrawOverlay(pixels, run.windowWidth, run.windowHeight, run.overlay);
@@ -135,11 +142,13 @@ void KeepForGif(Run& run) {
       run.gifKept >= run.options.gifFrames)
     return;
   run.gifKept++;
+  errno = 0;
 #ifdef _WIN32
-  if (!AddFrame(run.gifFrames, run.shown)) run.writeFailed = true;
+  const bool added = AddFrame(run.gifFrames, run.shown);
 #else
-  if (!AddGifFrame(run.gif, run.shown)) run.writeFailed = true;
+  const bool added = AddGifFrame(run.gif, run.shown);
 #endif
+  if (!added && !run.gifError) run.gifError = FailureReason();
 }
 
 void EndFrame(Run& run) {
@@ -235,49 +244,85 @@ void Watch(Run& run) {
   host::Watch(watchers);
 }
 
-bool ParseArguments(int argc, char** argv, RunOptions& options) {
+// The longest FrameSpeed the runner accepts: ten seconds a frame. Past
+// 21474 the run loop's 32-bit period wraps, and long before that nothing
+// plays.
+constexpr int kMaxFrameSpeed = 600;
+
+// A whole number in decimal digits, an optional minus sign first, within
+// [low, high]; otherwise false, with a message naming the option and the
+// value in error.
+bool ParseWhole(const std::string& option, const std::string& text, long long low, long long high,
+                int& value, std::string& error) {
+  const size_t sign = !text.empty() && text[0] == '-' ? 1 : 0;
+  if (text.size() == sign || text.find_first_not_of("0123456789", sign) != std::string::npos) {
+    error = option + " \"" + text + "\": not a whole number";
+    return false;
+  }
+  // Past 18 digits a number is out of any range here, and of long long's.
+  const long long n = text.size() - sign > 18 ? high + 1 : std::stoll(text);
+  if (n < low || n > high) {
+    error = option + " " + text + ": out of range, " + std::to_string(low) + " to " +
+            std::to_string(high);
+    return false;
+  }
+  value = static_cast<int>(n);
+  return true;
+}
+
+// False with the reason in error when the command line asks for something
+// the runner cannot do.
+bool ParseArguments(int argc, char** argv, RunOptions& options, std::string& error) {
   bool framesGiven = false;
   for (int i = 1; i < argc; i++) {
-    std::string a = argv[i];
-    bool hasValue = i + 1 < argc;
-    if (a == "--game" && hasValue)
-      options.gameName = argv[++i];
-    else if (a == "--frames" && hasValue)
-      options.game.frames = std::atoi(argv[++i]), framesGiven = true;
+    const std::string a = argv[i];
+    const bool takesValue = a == "--game" || a == "--frames" || a == "--depth" || a == "--speed" ||
+                            a == "--out" || a == "--frame-dump" || a == "--gif-frames" ||
+                            a == "--script";
+    if (takesValue && i + 1 >= argc) {
+      error = a + " needs a value";
+      return false;
+    }
+    const std::string value = takesValue ? argv[++i] : "";
+    bool ok = true;
+    if (a == "--game")
+      options.gameName = value;
+    else if (a == "--frames")
+      ok = ParseWhole(a, value, 0, INT32_MAX, options.game.frames, error), framesGiven = true;
     else if (a == "--window")
       options.window = true;
-    else if (a == "--depth" && hasValue)
-      options.game.depth = std::atoi(argv[++i]);
-    else if (a == "--speed" && hasValue)
-      options.game.frameSpeed = std::atoi(argv[++i]);
-    else if (a == "--out" && hasValue)
-      options.outDir = argv[++i];
-    else if (a == "--frame-dump" && hasValue)
-      options.frameDump = argv[++i];
+    else if (a == "--depth")
+      ok = ParseWhole(a, value, 1, 32, options.game.depth, error);
+    else if (a == "--speed")
+      ok = ParseWhole(a, value, 0, kMaxFrameSpeed, options.game.frameSpeed, error);
+    else if (a == "--out")
+      options.outDir = value;
+    else if (a == "--frame-dump")
+      options.frameDump = value;
     else if (a == "--gif")
       options.gif = 1;
     else if (a == "--no-gif")
       options.gif = 0;
-    else if (a == "--gif-frames" && hasValue)
-      options.gifFrames = std::atoi(argv[++i]);
+    else if (a == "--gif-frames")
+      ok = ParseWhole(a, value, 1, INT32_MAX, options.gifFrames, error);
     else if (a == "--overlay")
       options.overlay = true;
     else if (a == "--strict")
       options.strict = true;
-    else if (a == "--script" && hasValue)
-      options.script = argv[++i];
+    else if (a == "--script")
+      options.script = value;
     else if (a.size() > 4 && a.compare(a.size() - 4, 4, ".bas") == 0)
       options.script = a;
     else
-      return false;
+      error = "unknown option " + a, ok = false;
+    if (!ok) return false;
   }
   // A game in a window plays until it ends or its window closes, and may go
   // on for hours: no GIF of it unless asked.
   if (options.gif < 0) options.gif = !options.window;
   options.game.player = options.window;
   if (options.window && !framesGiven) options.game.frames = 0;
-  return (options.window ? options.game.frames >= 0 : options.game.frames > 0) &&
-         options.gifFrames > 0;
+  return true;
 }
 
 // A script: its load-time errors end the run before anything plays; its
@@ -358,29 +403,47 @@ bool SetUpGame(Run& run) {
   return true;
 }
 
+// A file that could not be written, with the system's reason.
+void ReportWriteError(const std::string& path, int error) {
+  std::fprintf(stderr, "kxrun: cannot write %s: %s\n", path.c_str(), std::strerror(error));
+}
+
 bool OpenOutputs(Run& run) {
   std::error_code error;
   std::filesystem::create_directories(run.options.outDir, error);
+  if (error) {
+    std::fprintf(stderr, "kxrun: cannot make the folder %s: %s\n", run.options.outDir.c_str(),
+                 error.message().c_str());
+    return false;
+  }
   if (!run.options.frameDump.empty()) {
+    errno = 0;
     run.dump = std::fopen(run.options.frameDump.c_str(), "wb");
     if (!run.dump) {
-      std::fprintf(stderr, "kxrun: cannot write %s\n", run.options.frameDump.c_str());
+      ReportWriteError(run.options.frameDump, FailureReason());
       return false;
     }
   }
   if (!run.options.gif) return true;
-  // A run of unknown length keeps its first frames.
-  const int frames = run.options.game.frames, kept = run.options.gifFrames;
-  run.gifStep = std::max(1, (frames + kept - 1) / kept);
-  int delay = std::max(2, run.frameSpeed * 100 / 60) * run.gifStep;
+  // A run of unknown length keeps its first frames. A GIF's delay is 16 bits
+  // of hundredths of a second.
+  const long long frames = run.options.game.frames, kept = run.options.gifFrames;
+  const long long step = std::max(1LL, (frames + kept - 1) / kept);
+  run.gifStep = static_cast<int>(step);
+  const long long delay = std::max(2LL, run.frameSpeed * 100LL / 60) * step;
+  const int gifDelay = static_cast<int>(std::min(delay, 65535LL));
+  errno = 0;
 #ifdef _WIN32
-  run.gifOpen = OpenFrames(run.gifFrames, run.options.outDir + "/run.frames", run.viewWidth,
-                           run.viewHeight, delay);
+  const std::string path = run.options.outDir + "/run.frames";
+  run.gifOpen = OpenFrames(run.gifFrames, path, run.viewWidth, run.viewHeight, gifDelay);
 #else
-  run.gifOpen =
-      OpenGif(run.gif, run.options.outDir + "/run.gif", run.viewWidth, run.viewHeight, delay);
+  const std::string path = run.options.outDir + "/run.gif";
+  run.gifOpen = OpenGif(run.gif, path, run.viewWidth, run.viewHeight, gifDelay);
 #endif
-  if (!run.gifOpen) run.writeFailed = true;
+  if (!run.gifOpen) {
+    ReportWriteError(path, FailureReason());
+    return false;
+  }
   return true;
 }
 
@@ -408,21 +471,41 @@ void Summarise(const Run& run) {
 
 bool CloseOutputs(Run& run) {
   const std::string last = run.options.outDir + "/last.png";
+  errno = 0;
   bool ok = WritePng(last, run.viewWidth, run.viewHeight, run.shown);
-  std::printf("last frame: %s\n", last.c_str());
+  if (ok)
+    std::printf("last frame: %s\n", last.c_str());
+  else
+    ReportWriteError(last, FailureReason());
   if (run.gifOpen) {
 #ifdef _WIN32
-    ok = CloseFrames(run.gifFrames) && ok;
-    std::printf("frames of the GIF: %s/run.frames (%d of %d frames; kxgif makes the GIF)\n",
-                run.options.outDir.c_str(), run.gifKept, run.framesDone);
+    const std::string path = run.options.outDir + "/run.frames";
+    errno = 0;
+    const bool closed = CloseFrames(run.gifFrames);
 #else
-    ok = CloseGif(run.gif) && ok;
-    std::printf("whole run: %s/run.gif (%d of %d frames)\n", run.options.outDir.c_str(),
-                run.gifKept, run.framesDone);
+    const std::string path = run.options.outDir + "/run.gif";
+    errno = 0;
+    const bool closed = CloseGif(run.gif);
+#endif
+    if (!closed && !run.gifError) run.gifError = FailureReason();
+    ok = !run.gifError && ok;
+    if (run.gifError) ReportWriteError(path, run.gifError);
+#ifdef _WIN32
+    else
+      std::printf("frames of the GIF: %s (%d of %d frames; kxgif makes the GIF)\n", path.c_str(),
+                  run.gifKept, run.framesDone);
+#else
+    else
+      std::printf("whole run: %s (%d of %d frames)\n", path.c_str(), run.gifKept, run.framesDone);
 #endif
   }
-  if (run.dump) ok = std::fclose(run.dump) == 0 && ok;
-  return ok && !run.writeFailed;
+  errno = 0;
+  if (run.dump && std::fclose(run.dump) != 0 && !run.dumpError) run.dumpError = FailureReason();
+  if (run.dumpError) {
+    ReportWriteError(run.options.frameDump, run.dumpError);
+    ok = false;
+  }
+  return ok;
 }
 
 // The ledger at exit, each distinct breach once with its count.
@@ -446,11 +529,14 @@ bool ReportLedger() {
 
 int main(int argc, char** argv) {
   Run run;
-  if (!ParseArguments(argc, argv, run.options)) {
+  std::string error;
+  if (!ParseArguments(argc, argv, run.options, error)) {
     std::fprintf(stderr,
+                 "kxrun: %s\n"
                  "usage: kxrun [--game NAME | FILE.bas] [--window] [--frames N] [--depth D]\n"
                  "             [--speed FRAMESPEED] [--out DIR] [--gif | --no-gif]\n"
-                 "             [--gif-frames N] [--overlay] [--strict] [--frame-dump FILE]\n");
+                 "             [--gif-frames N] [--overlay] [--strict] [--frame-dump FILE]\n",
+                 error.c_str());
     return 2;
   }
   if (!host::RefusedGames().empty()) {
@@ -463,12 +549,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kxrun: cannot load %s\n", host::ModulePath().c_str());
     return 1;
   }
-#ifndef _WIN32
-  // Headless, the stand-in's clock is virtual and moves 1 ms per read, so
-  // that the run loop's pacing comes round at once and every run is the
-  // same; in a window it follows real time, as on Windows.
-  if (!run.options.window) StandInSetTickStep(1);
-#endif
+  // Headless, the clock is virtual; in a window it follows real time.
+  if (!run.options.window) host::UseVirtualClock();
   Watch(run);
   if (!SetUpGame(run) || !OpenOutputs(run)) return 1;
 
@@ -478,6 +560,11 @@ int main(int argc, char** argv) {
   if (run.framesDone == 0) ShowFrame(run, 0);
 
   Summarise(run);
+  // A window gone from under the run ended it as a close would, but not as
+  // the player chose.
+  std::string lost;
+  const bool screenLost = run.options.window && host::ScreenLost(lost);
+  if (screenLost) std::fprintf(stderr, "kxrun: the window was lost: %s\n", lost.c_str());
   bool written = CloseOutputs(run);
   if (run.game.end) {
     run.game.end();
@@ -485,11 +572,7 @@ int main(int argc, char** argv) {
     host::CloseWindow(run.game.window);
     host::Unlock(run.game.window);
   }
-  int status = 0;
-  if (!written) {
-    std::fprintf(stderr, "kxrun: writing the output failed\n");
-    status = 1;
-  }
+  int status = written && !screenLost ? 0 : 1;
   // With the statistics: a game may leave its objects to the end of the process.
   for (const std::string& object : host::ScriptObjectReport())
     std::printf("never released by the game: %s\n", object.c_str());

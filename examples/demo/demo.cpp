@@ -327,20 +327,6 @@ bool KeyHeld(const Game& game, Key key) {
   return Call(game.surface, game.members.keyTest, {key}).b();
 }
 
-// Presses the keys of the timeline: the virtual key that sets each code.
-void SetKeys(const std::vector<Key>& keys) {
-  BYTE state[256] = {};
-  for (Key key : keys) {
-    int vk = key == Key::Left    ? 0x25
-             : key == Key::Up    ? 0x26
-             : key == Key::Right ? 0x27
-             : key == Key::Down  ? 0x28
-                                 : 0x20;
-    state[vk] = 0x80;
-  }
-  SetKeyboardState(state);
-}
-
 void DropDead(Game& game) {
   for (Actor& actor : game.actors)
     if (actor.dead) host::Unlock(actor.sprite);
@@ -449,7 +435,7 @@ void NextFrame(Game& game) {
   if (last || KeyHeld(game, Key::Escape))
     Call(game.surface, game.members.stop);
   else if (game.options.scripted)
-    SetKeys(KeysAt(game.frame));
+    host::PressKeys(KeysAt(game.frame));
 }
 
 Members FindMembers() {
@@ -543,9 +529,9 @@ void StartGame(Game& game, const Options& options) {
 }
 
 void RunGame(Game& game) {
-  if (game.options.scripted) SetKeys(KeysAt(game.frame));
+  if (game.options.scripted) host::PressKeys(KeysAt(game.frame));
   Call(game.surface, "Run");
-  if (game.options.scripted) SetKeys({});
+  if (game.options.scripted) host::PressKeys({});
 }
 
 void EndGame(Game& game) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 
+#include "host/game.h"
 #include "host/keys.h"
 #include "module/input/keyboard.h"
 #include "platform/win32_api.h"
@@ -168,6 +169,29 @@ TEST_F(KeyNames, EachNameIsSetByItsKey) {
     EXPECT_EQ(CodesSetBy(n.virtualKey).count(n.code), 1u)
         << "Key::" << n.name << " = " << n.code << ", key 0x" << std::hex << n.virtualKey;
   }
+}
+
+// An autopilot's keys: each name held through host::PressKeys reads as the
+// key that sets it, several at once as each of them, none once let go.
+TEST_F(KeyNames, PressKeysHoldsTheKeysNamed) {
+  auto held = [] {
+    uint8_t set[32];
+    PollKeyboard(set);
+    std::set<int> codes;
+    for (int k = 0; k < 256; k++)
+      if (IsKeySet(set, k)) codes.insert(k);
+    return codes;
+  };
+  for (const Named& n : kNamed) {
+    host::PressKeys({Key(n.code)});
+    const std::set<int> pressed = held();
+    EXPECT_EQ(pressed, CodesSetBy(n.virtualKey)) << "Key::" << n.name;
+  }
+  host::PressKeys({Key::Left, Key::Space, Key::A});
+  EXPECT_EQ(held(), std::set<int>({static_cast<int>(Key::Left), static_cast<int>(Key::Space),
+                                   static_cast<int>(Key::A)}));
+  host::PressKeys({});
+  EXPECT_EQ(held(), std::set<int>());
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // Small games for the runner's tests, one file as any game is: a red square
 // gliding right over a blue-grey backdrop through the first cell of a
-// two-cell view, the same with a script's mistakes in it, and the same with
-// a Collision handler set after the window opened.
+// two-cell view, the same with a script's mistakes in it, the same with a
+// Collision handler set after the window opened, and one that stops itself
+// at a FrameSpeed whose period wraps the 32-bit tick count.
+#include <string>
+#include <vector>
+
 #include "host/game.h"
 #include "host/host.h"
 
@@ -56,8 +60,30 @@ void SetUpLate(host::Game& game) {
   host::OnCollision(game.surface, [](HostObject, HostObject) {});
 }
 
-const bool registered = host::RegisterGame("mover", &SetUpMover) &&
-                        host::RegisterGame("misspelt", &SetUpMisspelt) &&
-                        host::RegisterGame("late", &SetUpLate);
+// Six frames at FrameSpeed -1, whose period wraps to 16 ms before the
+// present: each pass of the run loop is a frame. It reports the tick count
+// between its frames, which on a virtual clock is the same on every run.
+std::string sTicks;
+DWORD sLastTick = 0;
+int sStopperFrames = 0;
+
+void SetUpStopper(host::Game& game) {
+  SetUpGlider(game, false);
+  host::Set(game.surface, "FrameSpeed", -1);
+  sTicks.clear();
+  sStopperFrames = 0;
+  HostObject surface = game.surface;
+  host::OnNextFrame(surface, [surface] {
+    const DWORD now = GetTickCount();
+    if (sStopperFrames > 0) sTicks += " " + std::to_string(now - sLastTick);
+    sLastTick = now;
+    if (++sStopperFrames == 6) host::Call(surface, "Stop");
+  });
+  game.summary = [] { return std::vector<std::string>{"ticks between frames:" + sTicks}; };
+}
+
+const bool registered =
+    host::RegisterGame("mover", &SetUpMover) && host::RegisterGame("misspelt", &SetUpMisspelt) &&
+    host::RegisterGame("late", &SetUpLate) && host::RegisterGame("stopper", &SetUpStopper);
 
 }  // namespace

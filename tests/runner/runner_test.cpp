@@ -84,8 +84,9 @@ class RunnerTest : public testing::TestWithParam<Target> {
   Result Play(const std::string& tag, const std::string& arguments) const {
     const std::string out = Out(tag);
     std::filesystem::remove_all(out);
-    std::string line = GetParam().command + " --out " + out + " " + arguments + " > " + out +
-                       ".out 2> " + out + ".err";
+    // A run that never ends fails rather than holding up the suite.
+    std::string line = "timeout 300 " + GetParam().command + " --out " + out + " " + arguments +
+                       " > " + out + ".out 2> " + out + ".err";
     int status = std::system(line.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(out + ".out"),
             ReadText(out + ".err")};
@@ -205,10 +206,74 @@ TEST_P(RunnerTest, UnknownGameListsTheGames) {
   EXPECT_THAT(r.err, HasSubstr("no game named \"racer\"; the games here: mover misspelt"));
 }
 
+TEST_P(RunnerTest, NumbersOnTheCommandLineAreWholeAndInRange) {
+  const struct {
+    const char* arguments;
+    const char* message;
+  } cases[] = {
+      {"--frames 1e3", "--frames \"1e3\": not a whole number"},
+      {"--frames 5x", "--frames \"5x\": not a whole number"},
+      {"--frames ''", "--frames \"\": not a whole number"},
+      {"--frames 99999999999", "--frames 99999999999: out of range, 0 to 2147483647"},
+      {"--frames -1", "--frames -1: out of range, 0 to 2147483647"},
+      {"--speed x", "--speed \"x\": not a whole number"},
+      {"--speed -1", "--speed -1: out of range, 0 to 600"},
+      {"--speed 2147483647", "--speed 2147483647: out of range, 0 to 600"},
+      {"--depth 0", "--depth 0: out of range, 1 to 32"},
+      {"--gif-frames 0", "--gif-frames 0: out of range, 1 to 2147483647"},
+      {"--frames", "--frames needs a value"},
+      {"--fast", "unknown option --fast"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    Result r = Play("flags", std::string("--game mover ") + c.arguments);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_THAT(r.err, HasSubstr(std::string("kxrun: ") + c.message + "\nusage: "));
+    EXPECT_THAT(r.out, Not(HasSubstr("frames:")));
+  }
+}
+
+// --frames 0 never stops the surface: the game stops itself. Its FrameSpeed
+// wraps the run loop's period, and on the virtual clock, on both targets,
+// every pass of the loop is a frame, two reads of the clock apart.
+TEST_P(RunnerTest, FramesZeroPlaysUntilTheGameStops) {
+  Result r = Play("stopper", "--game stopper --frames 0");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("frames: 6, view 256x128 at depth 32, FrameSpeed -1\n"));
+  EXPECT_THAT(r.out, HasSubstr("ticks between frames: 2 2 2 2 2\n"));
+}
+
+TEST_P(RunnerTest, TheLargestCountsOfFramesAreTakenWhole) {
+  Result r = Play("largest", "--game stopper --frames 2147483647 --gif-frames 2147483647");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("(6 of 6 frames"));
+}
+
+// What cannot be written is named with the reason, and never reported as
+// written.
+TEST_P(RunnerTest, UnwritableOutputsAreNamedWithTheReason) {
+  const std::string file = Out("file"), folder = file + "/out";
+  std::filesystem::remove_all(file);
+  std::ofstream(file) << "a file, not a folder";
+  Result r = Play("blocked", "--game mover --frames 3 --out " + folder);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("kxrun: cannot make the folder " + folder + ": "));
+  EXPECT_THAT(r.out, Not(HasSubstr("frames:")));
+
+  const std::string taken = Out("taken_folder");
+  std::filesystem::remove_all(taken);
+  std::filesystem::create_directories(taken + "/last.png");
+  r = Play("taken", "--game mover --frames 3 --no-gif --out " + taken);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("kxrun: cannot write " + taken + "/last.png: "));
+  EXPECT_THAT(r.out, HasSubstr("frames: 3,"));
+  EXPECT_THAT(r.out, Not(HasSubstr("last frame:")));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Targets, RunnerTest,
     testing::Values(Target{"native", KX_PROBE_NATIVE},
-                    Target{"win32", std::string("WINEDEBUG=-all wine ") + KX_PROBE_WIN32}),
+                    Target{"win32", std::string("env WINEDEBUG=-all wine ") + KX_PROBE_WIN32}),
     [](const testing::TestParamInfo<Target>& info) { return std::string(info.param.name); });
 
 // Both targets write the same last frame, and the GIF that kxgif makes of

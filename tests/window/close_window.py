@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Asks an X window to close, as a window manager's close button does: a
 WM_DELETE_WINDOW message of the WM_PROTOCOLS kind, sent to the window's
-client. The xdotool of Debian 12 has no such command.
+client. The xdotool of Debian 12 has no such command. With --destroy it
+destroys the window instead, as any other client of the server may.
 
-usage: close_window.py WINDOW_ID
+usage: close_window.py WINDOW_ID [--destroy]
 """
 import ctypes
 import sys
@@ -30,11 +31,16 @@ def main():
                              ctypes.POINTER(Event)]
     x.XFlush.argtypes = [ctypes.c_void_p]
     x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 
     display = x.XOpenDisplay(None)
     if not display:
         sys.exit("close_window: cannot open the display")
     window = int(sys.argv[1], 0)
+    if sys.argv[2:] == ["--destroy"]:
+        x.XDestroyWindow(display, window)
+        x.XCloseDisplay(display)
+        return
     event = Event()
     event.client.type = 33  # ClientMessage
     event.client.window = window

@@ -228,6 +228,19 @@ TEST_F(ScreenTest, TheCloseButtonClosesTheWindowsControlsThroughItsQueue) {
   EXPECT_TRUE(host::IsAlive(window));  // the window stays for its script
 }
 
+// SDL's drivers that show nothing, which it falls back to without a
+// display, are taken only when SDL_VIDEODRIVER names them.
+TEST_F(ScreenTest, ADriverThatShowsNothingIsRefusedUnlessNamed) {
+  HostObject other = host::NewWindow(32, 32);
+  std::string error;
+  unsetenv("SDL_VIDEODRIVER");
+  EXPECT_FALSE(host::ShowOnScreen(other, "unnamed", error));
+  EXPECT_EQ(error, "no display: set DISPLAY or run under xvfb-run");
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  EXPECT_TRUE(host::ShowOnScreen(other, "named", error)) << error;
+  host::Unlock(other);
+}
+
 TEST_F(ScreenTest, TheWindowShowsTheFramebuffer) {
   HostObject backdrop = host::NewPicture(64, 64);
   host::FillPicture(backdrop, 0, 0, 64, 64, 0x123456);

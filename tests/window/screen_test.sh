@@ -5,6 +5,9 @@
 #    must equal a capture of the window pixel for pixel; a left click stops
 #    the run (ClickToStop) and the game goes on; closing the window ends it.
 # 2. the demo opens its window, is steered a little and ends when closed.
+# 3. without a display the runner says so and fails; a window destroyed by
+#    another client, and natively a client killed (xkill), end the run with
+#    its statistics and a word on what happened.
 # No timing is asserted: every wait is for something to happen, with a
 # generous limit.
 #   screen_test.sh WORKDIR [wine] WINDOW_GAME KXRUN
@@ -109,8 +112,8 @@ launch() {  # title log command...
   fail "$title showed no window"
 }
 
-# Waits for the program to end and checks that it ended well.
-finish() {  # what
+# Waits for the program to end and checks its exit status (0 unless told).
+finish() {  # what [status]
   local status=0 deadline=$((SECONDS + 60))
   while kill -0 "$pid" 2>/dev/null; do
     [ $SECONDS -lt $deadline ] || fail "$1 did not end"
@@ -118,7 +121,7 @@ finish() {  # what
   done
   wait "$pid" || status=$?
   pid=
-  [ $status = 0 ] || fail "$1 ended with status $status"
+  [ $status = "${2:-0}" ] || fail "$1 ended with status $status"
 }
 
 focus() {  # window
@@ -232,3 +235,36 @@ finish "the demo"
 output | grep -q '^frames: [1-9]' || fail "the demo played no frame"
 echo "screen_test: the demo played $(output | sed -n 's/^frames: \([0-9]*\).*/\1/p') frames" \
   "and ended when its window was closed"
+
+# 3. Without a display.
+log=$work/nodisplay.log
+status=0
+env -u DISPLAY "${under[@]}" "$kxrun" --game demo --window --frames 2 --out "$work/nodisplay" \
+  >"$log" 2>"$log.err" || status=$?
+[ $status != 0 ] || fail "without a display the runner ended with status 0"
+tr -d '\r' <"$log.err" | grep -q 'no display: set DISPLAY or run under xvfb-run' ||
+  fail "without a display the runner did not say so"
+echo "screen_test: without a display the runner says so and ends with status $status"
+
+# A window that another client destroys, or natively whose client is killed
+# (under Wine the X connection's loss ends the process inside Wine's X
+# driver, before the program can speak).
+ways=(destroy)
+if [ ${#under[@]} = 0 ]; then ways+=(kill); fi
+for way in "${ways[@]}"; do
+  launch "KXSpriteSurface600 demo" "$work/lost-$way.log" "${under[@]}" "$kxrun" --game demo --window \
+    --out "$work/lost-$way"
+  wait_for '^game: demo' 30 || fail "the demo did not start"
+  sleep 1
+  if [ "$way" = destroy ]; then
+    python3 "$here/close_window.py" "$window" --destroy
+  else
+    xdotool windowkill "$window"
+  fi
+  finish "the demo whose window was taken away ($way)" 1
+  output | grep -q '^frames: [1-9]' || fail "no statistics after the window was taken away ($way)"
+  tr -d '\r' <"$log.err" | grep -q '^kxrun: the window was lost: ' ||
+    fail "no word of the window's loss ($way)"
+  echo "screen_test: $(tr -d '\r' <"$log.err" | grep '^kxrun: the window was lost')," \
+    "after $(output | sed -n 's/^frames: \([0-9]*\).*/\1/p') frames"
+done
