@@ -39,7 +39,8 @@ class Script {
   // Makes the declared window and its controls, binds the handlers, gives
   // the module variables their values, opens the window and runs
   // <window>_Open. The game's surface is the first SpriteSurface control.
-  // False when the script declares no window with a SpriteSurface.
+  // False when the script declares no SpriteSurface control, or the host
+  // could not make the window (its script error says why).
   bool Start(host::Game& game);
   // Closes the window and drops every reference the script holds.
   void End();

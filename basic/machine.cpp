@@ -260,6 +260,7 @@ bool Machine::Execute(size_t entry) {
         break;
       case StoreLO:
       case StoreGO: {
+        top_ = sp;  // an object freed may run a handler, above the stack in use
         Slot& to = ip[-1] == StoreLO ? bp[*ip] : g[*ip];
         ip++;
         HostObject value = (--sp)->o, old = to.o;
@@ -270,6 +271,7 @@ bool Machine::Execute(size_t entry) {
       }
       case StoreLOwn:
       case StoreGOwn: {
+        top_ = sp;  // an object freed may run a handler, above the stack in use
         Slot& to = ip[-1] == StoreLOwn ? bp[*ip] : g[*ip];
         ip++;
         HostObject old = to.o;
@@ -278,6 +280,7 @@ bool Machine::Execute(size_t entry) {
         break;
       }
       case Keep: {
+        top_ = sp;  // an object freed may run a handler, above the stack in use
         Slot& to = bp[*ip++];
         HostObject old = to.o;
         to.o = sp[-1].o;
@@ -293,6 +296,7 @@ bool Machine::Execute(size_t entry) {
         sp--;
         break;
       case PopOwn:
+        top_ = sp;  // an object freed may run a handler, above the stack in use
         sp--;
         if (sp->o) host::Unlock(sp->o);
         break;
@@ -344,6 +348,7 @@ bool Machine::Execute(size_t entry) {
       case SetElementOwn: {
       element:
         int32_t op = ip[-1], address = *ip++, dims = *ip++;
+        top_ = sp;
         bool set = op >= SetElementI;
         Slot* indices = sp - dims - (set ? 1 : 0);
         Array* a = address >= 0 ? bp[address].a : g[-1 - address].a;
@@ -470,10 +475,11 @@ bool Machine::Execute(size_t entry) {
         COMPARE(GeI, i, >=)
         COMPARE(EqD, d, ==)
         COMPARE(NeD, d, !=)
-        COMPARE(LtD, d, <) COMPARE(LeD, d, <=) COMPARE(GtD, d, >) COMPARE(GeD, d, >=)
-            COMPARE(EqS, s, ==) COMPARE(NeS, s, !=) COMPARE(LtS, s, <) COMPARE(LeS, s, <=)
-                COMPARE(GtS, s, >) COMPARE(GeS, s, >=) COMPARE(EqO, o, ==) COMPARE(NeO, o, !=)
-                    COMPARE(AndI, i, &) COMPARE(OrI, i, |) COMPARE(XorI, i, ^)
+        COMPARE(LtD, d, <)
+        COMPARE(LeD, d, <=) COMPARE(GtD, d, >) COMPARE(GeD, d, >=) COMPARE(EqS, s, ==)
+            COMPARE(NeS, s, !=) COMPARE(LtS, s, <) COMPARE(LeS, s, <=) COMPARE(GtS, s, >)
+                COMPARE(GeS, s, >=) COMPARE(EqO, o, ==) COMPARE(NeO, o, !=) COMPARE(AndI, i, &)
+                    COMPARE(OrI, i, |) COMPARE(XorI, i, ^)
 #undef COMPARE
                         case NotI : sp[-1]
                                         .i = ~sp[-1].i;
@@ -552,6 +558,7 @@ bool Machine::Execute(size_t entry) {
       }
       case Return:
       case ReturnValue: {
+        top_ = sp;
         Frame frame = frames_.back();
         const Function& f = p_.functions[frame.function];
         Slot result;

@@ -48,6 +48,7 @@ bool Script::Start(host::Game& game) {
   if (!p.hasWindow) return false;
   machine_->SetPlayer(game.options.player);
   window_ = host::NewWindow(p.windowWidth, p.windowHeight);
+  if (!window_) return false;  // the host said why
   HostObject surface = nullptr;
   std::vector<HostObject> controls;
   for (const ControlInfo& c : p.controls) {

@@ -342,7 +342,7 @@ bool SetUpScript(Run& run) {
   });
   run.game.options = run.options.game;
   if (!run.script->Start(run.game)) {
-    std::fprintf(stderr, "kxrun: %s declares no window with a SpriteSurface\n",
+    std::fprintf(stderr, "kxrun: the script %s made no window with a SpriteSurface\n",
                  run.options.script.c_str());
     return false;
   }

@@ -207,6 +207,18 @@ const RunCase kRunCases[] = {
      "Sub Swap(p As Picture)\n  p = Nothing\n  If p Is Nothing Then Show \"Nothing\"\nEnd Sub"},
     {"a Function that gives an object", "Show Str(Made().Width)", "5;",
      "Function Made() As Picture\n  Made = New Picture(5, 1)\nEnd Function"},
+    {"New Sprite and Attach",
+     "Dim s As Sprite = New Sprite\ns.X = 5\nSurface1.Attach s\nShow Str(s.X) & Str(s.Image Is "
+     "Nothing)",
+     "5True;"},
+    {"Player and HoldKey",
+     "If Not Player() Then HoldKey &h25, True\nIf Surface1.KeyTest(Key.Left) Then Show \"held\"\n"
+     "HoldKey &h25, False\nIf Not Surface1.KeyTest(Key.Left) Then Show \"free\"",
+     "held;free;"},
+    {"text measures",
+     "If TextWidth(\"ab\", 12) = 2 * TextWidth(\"a\", 12) And TextAscent(12) < TextHeight(12) And "
+     "TextHeight(24) > TextHeight(12) Then Show \"ok\"",
+     "ok;"},
     {"a local hides a module variable", "Dim count As Integer = 5\nShow Str(count)\nShowCount",
      "5;1;", "Dim count As Integer = 1\nSub ShowCount()\n  Show Str(count)\nEnd Sub"},
 };
