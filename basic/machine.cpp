@@ -319,15 +319,34 @@ bool Machine::Execute(size_t entry) {
         slot.a = a;
         break;
       }
+      // A one-dimensional array of Integers or objects read, or of Integers
+      // written, at an index in range: the loops of games, done here alone.
+      // Everything else, and every fault, takes the general way below.
       case ElementI:
+      case ElementO:
+      case SetElementI: {
+        const bool set = ip[-1] == SetElementI;
+        Array* a = ip[1] != 1 ? nullptr : ip[0] >= 0 ? bp[ip[0]].a : g[-1 - ip[0]].a;
+        Slot* index = set ? sp - 2 : sp - 1;
+        if (!a || static_cast<uint32_t>(index->i) >= a->items.size()) goto element;
+        Slot& item = a->items[static_cast<uint32_t>(index->i)];
+        if (set)
+          item.i = sp[-1].i;
+        else if (ip[-1] == ElementI)
+          index->i = item.i;
+        else
+          index->o = item.o;
+        sp = set ? index : sp;
+        ip += 2;
+        break;
+      }
       case ElementD:
       case ElementS:
-      case ElementO:
-      case SetElementI:
       case SetElementD:
       case SetElementS:
       case SetElementO:
       case SetElementOwn: {
+      element:
         int32_t op = ip[-1], address = *ip++, dims = *ip++;
         top_ = sp;
         bool set = op >= SetElementI;

@@ -377,6 +377,8 @@ struct FaultCase {
 const FaultCase kFaultCases[] = {
     {"Dim s As Sprite\ns.X = 1", "Nothing has no X: the object is Nothing"},
     {"Dim a(3) As Integer\na(4) = 1", "index 4 is out of range 0 to 3"},
+    {"Dim a(3) As Integer\nShow Str(a(-1))", "index -1 is out of range 0 to 3"},
+    {"Dim a(2) As Sprite\nDim s As Sprite = a(3)", "index 3 is out of range 0 to 2"},
     {"Dim a(1, 1) As Integer\nShow Str(a(0, 2))", "index (0, 2) is out of range (0 to 1, 0 to 1)"},
     {"Dim z As Integer\nShow Str(1 \\ z)", "division by zero"},
     {"Dim z As Integer\nShow Str(1 Mod z)", "division by zero (Mod 0)"},
