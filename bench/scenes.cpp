@@ -6,6 +6,9 @@
 //   kx_scenes [--check] [--scene NAME]... [--variant NAME]... [--blocks B]
 //             [--frames F] [--warmup W] [--impl NAME]
 //
+// Scenes: S1, S2-N, S3, S4-N, with any N from 1 to 10 000 (default S1,
+// S2-10, S2-100, S2-1000, S3, S4-50, S4-200, S4-1000).
+//
 // --check prints the reference lines of the peers (CRC-32 of the view as R,
 // G, B bytes; colliding pairs); otherwise every timed block prints
 //   RESULT impl=kxsprite scene=S2-100 variant=run block=0 n=500 us=12.3
@@ -13,7 +16,10 @@
 // target each scene then prints the GDI calls per frame of its timed blocks
 // as the stand-in counts them:
 //   GDI impl=kxsprite scene=S2-100 variant=run frames=2500 contexts=0 blits=212.5 pixel_reads=0
-// --impl names the program in these lines (default kxsprite).
+// --impl names the program in these lines (default kxsprite). S4 scenes also
+// time, as variant reread-floor, a bare loop of the loads by which one
+// detection reads the places of the sprites again after its events.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +28,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "module/engine/records.h"
 #include "platform/stand_in.h"
 
 namespace {
@@ -74,6 +81,10 @@ struct Scene {
   std::vector<Record> records;
   int framesLeft = 0;  // steps that NextFrame still has to make in this Run
   long pairs = 0;      // Collision events of the latest frame
+  // S4: the two sprites of each Collision event of the latest frame, in
+  // the order raised, when asked for.
+  bool recordEvents = false;
+  std::vector<HostObject> firsts, seconds;
 };
 
 // The scenes' generator: x' = (1103515245 x + 12345) mod 2^31.
@@ -145,6 +156,8 @@ void Step(Scene& scene) {
 
 void NextFrame(Scene& scene) {
   scene.pairs = 0;
+  scene.firsts.clear();
+  scene.seconds.clear();
   if (scene.framesLeft <= 0) return;
   Step(scene);
   if (--scene.framesLeft == 0) Call(scene.surface, scene.members.stop);
@@ -164,7 +177,12 @@ void SetUp(Scene& scene, SceneKind kind, int sprites) {
   Set(scene.surface, "Backdrop", scene.pictures[0]);
   host::OnNextFrame(scene.surface, [&scene] { NextFrame(scene); });
   if (kind == Colliding)
-    host::OnCollision(scene.surface, [&scene](HostObject, HostObject) { scene.pairs++; });
+    host::OnCollision(scene.surface, [&scene](HostObject first, HostObject second) {
+      scene.pairs++;
+      if (!scene.recordEvents) return;
+      scene.firsts.push_back(first);
+      scene.seconds.push_back(second);
+    });
   host::OpenWindow(scene.window);
   scene.records = MakeRecords(sprites);
   for (int i = 0; i < sprites; i++) {
@@ -289,6 +307,76 @@ void Check() {
   }
 }
 
+// The floor under S4's re-reads. A detection tests the sprites in the order
+// they were grouped (here that of i), each against those before it, from
+// the nearest down, reading them a block of eight at a time; a block read
+// before the latest Collision event is read again from the records. This
+// replays the detection's walk from the events alone (which sprite met
+// which, in order) to find the blocks it reads again, and times a bare
+// loop of those loads: the pointer to each sprite of such a block and then
+// its X and Y.
+struct RereadFloor {
+  std::vector<const SpriteData*> records;  // in the detection's order
+  std::vector<uint32_t> blocks;            // the blocks read again, in order
+  long reads = 0;                          // sprites read again
+};
+
+RereadFloor MakeRereadFloor(Scene& scene) {
+  RereadFloor floor;
+  const uint32_t n = static_cast<uint32_t>(scene.sprites.size());
+  std::vector<std::pair<HostObject, uint32_t>> slots;
+  for (uint32_t i = 0; i < n; i++) {
+    floor.records.push_back(static_cast<const SpriteData*>(host::InstanceData(scene.sprites[i])));
+    slots.push_back({scene.sprites[i], i});
+  }
+  std::sort(slots.begin(), slots.end());
+  auto slotOf = [&slots](HostObject sprite) {
+    return std::lower_bound(slots.begin(), slots.end(), std::make_pair(sprite, 0u))->second;
+  };
+  scene.recordEvents = true;
+  RunFrames(scene, 1);
+  scene.recordEvents = false;
+  std::vector<std::pair<uint32_t, uint32_t>> events;  // (first, second) slots
+  for (size_t e = 0; e < scene.seconds.size(); e++) {
+    events.push_back({slotOf(scene.firsts[e]), slotOf(scene.seconds[e])});
+  }
+  // The walk: calls so far, and when each block was read.
+  std::vector<long> readAt((n + 7) / 8, -1);
+  long calls = 0;
+  size_t next = 0;
+  for (uint32_t i = n; i-- > 0;) {
+    for (uint32_t j = i; j > 0;) {
+      const uint32_t block = (j - 1) / 8;
+      if (readAt[block] != calls) {
+        if (readAt[block] >= 0) floor.blocks.push_back(block);
+        readAt[block] = calls;
+      }
+      j = block * 8;
+      if (next < events.size() && events[next].first == i && events[next].second / 8 == block) {
+        j = events[next].second;
+        ++next;
+        ++calls;
+      }
+    }
+  }
+  floor.reads = 8 * static_cast<long>(floor.blocks.size());
+  return floor;
+}
+
+uint64_t ReadAgain(const RereadFloor& floor) {
+  uint64_t sum = 0;
+  const SpriteData* const* records = floor.records.data();
+  const uint32_t last = static_cast<uint32_t>(floor.records.size() - 1);
+  for (uint32_t block : floor.blocks) {
+    for (uint32_t k = 8 * block; k < 8 * block + 8; k++) {
+      uint64_t place;
+      std::memcpy(&place, &records[std::min(k, last)]->X, sizeof place);
+      sum += place;
+    }
+  }
+  return sum;
+}
+
 // GDI calls as the stand-in counts them; Windows counts none for us.
 struct GdiCalls {
   bool counted = false;
@@ -342,9 +430,23 @@ struct Filters {
   }
 };
 
+// The N of a scene named S2-N or S4-N, 1 ... kMostSprites as the peers take
+// it; 0 for any other name.
+constexpr int kMostSprites = 10000;
+int SpritesOf(const std::string& name, const char* prefix) {
+  if (name.rfind(prefix, 0) != 0 || name.size() == 3 || name.size() > 8) return 0;
+  int n = 0;
+  for (size_t i = 3; i < name.size(); i++) {
+    if (name[i] < '0' || name[i] > '9') return 0;
+    n = 10 * n + (name[i] - '0');
+  }
+  return n <= kMostSprites ? n : 0;
+}
+
 bool Bench(const std::string& name, const Filters& filters, int blocks, int frames, int warmup) {
   Scene scene;
-  if (name == "S1" || name == "S3" || name.rfind("S2-", 0) == 0) {
+  const int movers = SpritesOf(name, "S2-"), colliding = SpritesOf(name, "S4-");
+  if (name == "S1" || name == "S3" || movers > 0) {
     const char* variant = name == "S3" ? "scroll" : "run";
     if (!filters.Wants(variant)) return true;
     if (name == "S1")
@@ -352,7 +454,7 @@ bool Bench(const std::string& name, const Filters& filters, int blocks, int fram
     else if (name == "S3")
       SetUp(scene, Scrolling, 100);
     else
-      SetUp(scene, Movers, std::atoi(name.c_str() + 3));
+      SetUp(scene, Movers, movers);
     RunFrames(scene, warmup);
     GdiCalls before = CountGdiCalls();
     for (int b = 0; b < blocks; b++) {
@@ -361,12 +463,12 @@ bool Bench(const std::string& name, const Filters& filters, int blocks, int fram
       Emit(name, variant, b, frames, NowNs() - t, "");
     }
     EmitGdiCalls(name, variant, static_cast<long>(blocks) * frames, before);
-  } else if (name.rfind("S4-", 0) == 0) {
+  } else if (colliding > 0) {
     if (!filters.Wants("detect")) return true;
-    int n = std::atoi(name.c_str() + 3);
-    // Detections per block: the peers' C counts over ten, as each of ours
-    // tests pixels through a device context per pixel.
-    int reps = n <= 50 ? 2000 : n <= 200 ? 200 : 20;
+    const int n = colliding;
+    // Detections per block: the peers' C counts over ten up to 1000 sprites,
+    // then fewer as a detection grows with the square of the sprites.
+    int reps = n <= 50 ? 2000 : n <= 200 ? 200 : n <= 1000 ? 20 : n <= 3000 ? 4 : 2;
     SetUp(scene, Colliding, n);
     long pairs = scene.pairs;
     GdiCalls before = CountGdiCalls();
@@ -376,8 +478,18 @@ bool Bench(const std::string& name, const Filters& filters, int blocks, int fram
       Emit(name, "detect", b, reps, NowNs() - t, "pairs=" + std::to_string(pairs));
     }
     EmitGdiCalls(name, "detect", static_cast<long>(blocks) * reps, before);
+    if (filters.Wants("reread-floor")) {
+      const RereadFloor floor = MakeRereadFloor(scene);
+      volatile uint64_t sink = 0;
+      for (int b = 0; b < blocks; b++) {
+        double t = NowNs();
+        for (int r = 0; r < reps; r++) sink = sink + ReadAgain(floor);
+        Emit(name, "reread-floor", b, reps, NowNs() - t, "reads=" + std::to_string(floor.reads));
+      }
+    }
   } else {
-    std::fprintf(stderr, "unknown scene %s\n", name.c_str());
+    std::fprintf(stderr, "unknown scene %s (S2-N and S4-N take N up to %d)\n", name.c_str(),
+                 kMostSprites);
     return false;
   }
   TearDown(scene);

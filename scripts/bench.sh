@@ -4,8 +4,9 @@
 # DLL, run under Wine) and the peers' (pygame and SDL2 in C), checks that all
 # of them print the same reference frames, runs every program RUNS times
 # pinned to one CPU and writes the side-by-side summary to $OUT/summary.md
-# (default build/bench): the peers' table of every program, then ours on both
-# targets scene by scene with the GDI calls per frame.
+# (default build/bench): the peers' table of every program, ours on both
+# targets scene by scene with the GDI calls per frame, and ours natively
+# beside SDL2 for S2 and S4 at 100 to 10 000 sprites.
 #   PEERS  the peers' folder (default ../shared/bench/peers beside the repository)
 #   RUNS   runs per program (default 5); PIN the CPU (default 3); JOBS build jobs
 set -euo pipefail
@@ -74,13 +75,59 @@ run pygame /usr/bin/python3 "$peers/scenes_pygame.py"
 run kxsprite "$ours"
 run kxsprite-wine wine "$ours_win32" --impl kxsprite-wine
 
+# Scaling: S2 and S4 at N = 100 ... 10 000, ours natively and SDL2's best
+# S2 variant and S4 pair loops, with shorter blocks as a frame grows.
+for n in 100 1000 3000 10000; do
+  frames=$((n <= 1000 ? 500 : n <= 3000 ? 100 : 40))
+  reps=$((n <= 1000 ? 200 : n <= 3000 ? 10 : 2))
+  run scale_kxsprite "$ours" --scene "S2-$n" --frames "$frames"
+  run scale_kxsprite "$ours" --scene "S4-$n"
+  run scale_sdl2c ./peers/scenes_sdl --scene "S2-$n" --frames "$frames" --variant auto \
+    --variant auto-memcpy
+  run scale_sdl2c ./peers/scenes_sdl --scene "S4-$n" --reps "$reps"
+done
+
 {
   /usr/bin/python3 "$peers/aggregate.py" raw_memfloor.txt raw_sdl2c.txt raw_pygame.txt \
     raw_kxsprite.txt raw_kxsprite-wine.txt
   echo
   /usr/bin/python3 "$root/bench/targets.py" raw_kxsprite.txt raw_kxsprite-wine.txt
   echo
+  /usr/bin/python3 "$root/bench/scaling.py" raw_scale_kxsprite.txt raw_scale_sdl2c.txt
+  echo
   echo "Check: ${checks% }"
 } > summary.md
+
+# The scenes written as scripts (bench/basic), against the C++ forms of the
+# same runs: the frames must match theirs, the times come within the bounds.
+cmake --build --preset native-release --target kx_scenes_basic -j "$jobs"
+cmake --build --preset win32 --target kx_scenes_basic -j "$jobs"
+script_native=$root/build/native-release/bin/kx_scenes_basic
+script_win32=$root/build/win32/bin/kx_scenes_basic.exe
+"$script_native" --check > check_basic.txt
+wine "$script_win32" --check | tr -d '\r' > check_basic-wine.txt
+script_checks=""
+for impl in basic basic-wine; do
+  same=yes
+  # Each line the script form prints is one of the C++ scenes' lines, or
+  # the start of one.
+  while read -r line; do
+    grep -q -E "^$line( |\$)" check_kxsprite.txt || same=no
+  done < "check_$impl.txt"
+  if [ $same = yes ] && [ -s "check_$impl.txt" ]; then
+    script_checks+="$impl prints the C++ scenes' reference lines. "
+  else
+    script_checks+="$impl's reference lines differ from the C++ scenes' (check_$impl.txt). "
+  fi
+done
+run kxsprite-basic "$script_native"
+run kxsprite-basic-wine wine "$script_win32" --impl kxsprite-basic-wine
+{
+  echo
+  /usr/bin/python3 "$root/bench/script_ratio.py" raw_kxsprite.txt raw_kxsprite-basic.txt \
+    raw_kxsprite-wine.txt raw_kxsprite-basic-wine.txt
+  echo
+  echo "Script check: ${script_checks% }"
+} >> summary.md
 cat summary.md
 echo "summary: $out/summary.md"

@@ -21,6 +21,8 @@ namespace {
 // between frames so that a steady scene allocates nothing.
 std::vector<SpriteData*> sErasing;
 std::vector<SpriteData*> sDrawing;
+// The rectangles of the view that the current present copies.
+std::vector<ViewRect> sCopies;
 
 void CopyViewRect(DibBitmap* view, ScreenTarget* target, int32_t x, int32_t y, int32_t w,
                   int32_t h) {
@@ -29,31 +31,141 @@ void CopyViewRect(DibBitmap* view, ScreenTarget* target, int32_t x, int32_t y, i
   BitmapFactory::CopyToScreen(view, x, y, w, h, target, x, y);
 }
 
+// Whether the changed parts of the cells cover 7/8 of the control or more.
+bool CoversNearlyAll(const SpriteSurfaceData& surface, const CellPart* parts, int32_t cw,
+                     int32_t ch) {
+  if (!parts) return true;
+  int64_t area = 0;
+  for (int32_t r = 0; r < surface.DirtyRows; r++) {
+    for (int32_t c = 0; c < surface.DirtyColumns; c++) {
+      CellPart p = parts[r * surface.DirtyColumns + c];
+      if (HoldsNothing(p)) p = kWholeCell;
+      const int32_t w = std::min(128 * c + 128 - p.rightGap, cw) - (128 * c + p.left);
+      const int32_t h = std::min(128 * r + 128 - p.bottomGap, ch) - (128 * r + p.top);
+      if (w > 0 && h > 0) area += int64_t{w} * h;
+    }
+  }
+  return 8 * area >= 7 * int64_t{cw} * ch;
+}
+
+// The pixels that a copy to the screen costs beyond those it copies. On
+// Windows (as Wine runs it) a BitBlt costs as much as copying some 25 000
+// pixels, so two copies are joined into the rectangle around them when
+// that copies no more than 16 384 pixels more; in the stand-in a copy
+// costs little beyond its rows.
+#ifdef _WIN32
+constexpr int64_t kPixelsPerCopy = 16384;
+#else
+constexpr int64_t kPixelsPerCopy = 0;
+#endif
+// The joining looks at every pair, so it stops short of many copies.
+constexpr size_t kMostCopiesJoined = 64;
+
+int64_t AreaOf(const ViewRect& r) { return int64_t{r.w} * r.h; }
+
+ViewRect Around(const ViewRect& a, const ViewRect& b) {
+  const int32_t x = std::min(a.x, b.x), y = std::min(a.y, b.y);
+  return {x, y, std::max(a.x + a.w, b.x + b.w) - x, std::max(a.y + a.h, b.y + b.h) - y};
+}
+
+// Whether every cell that the rectangle reaches is dirty.
+bool InDirtyCells(const SpriteSurfaceData& surface, const ViewRect& r) {
+  const int32_t c1 = std::min((r.x + r.w - 1) / 128, surface.DirtyColumns - 1);
+  const int32_t r1 = std::min((r.y + r.h - 1) / 128, surface.DirtyRows - 1);
+  for (int32_t row = r.y / 128; row <= r1; row++) {
+    for (int32_t c = r.x / 128; c <= c1; c++) {
+      if (!surface.DirtyCells[row * surface.DirtyColumns + c]) return false;
+    }
+  }
+  return true;
+}
+
+// Joins copies, two at a time, where the rectangle around them lies in
+// dirty cells and copies at most kPixelsPerCopy pixels more than the two:
+// only pixels of cells that a whole-cell copy would take again.
+void JoinCopies(const SpriteSurfaceData& surface, std::vector<ViewRect>& copies) {
+  bool joined = kPixelsPerCopy > 0;
+  while (joined && copies.size() > 1 && copies.size() <= kMostCopiesJoined) {
+    joined = false;
+    for (size_t i = 0; i < copies.size() && !joined; i++) {
+      for (size_t j = i + 1; j < copies.size() && !joined; j++) {
+        const ViewRect around = Around(copies[i], copies[j]);
+        if (AreaOf(around) <= AreaOf(copies[i]) + AreaOf(copies[j]) + kPixelsPerCopy &&
+            InDirtyCells(surface, around)) {
+          copies[i] = around;
+          copies.erase(copies.begin() + static_cast<std::ptrdiff_t>(j));
+          joined = true;
+        }
+      }
+    }
+  }
+}
+
+// Copies the changed part of every dirty cell to the screen, in one pass of
+// copies. Parts that meet end to end within a row of cells, with the same
+// rows, go as one run, and a run goes with the one ended before it when it
+// lies right under it with the same columns.
 void FlushDirtyCells(SpriteSurfaceData& surface, DibBitmap* view) {
   int32_t cw, ch;
   GetControlSize(surface.ControlInstance, cw, ch);
   ScreenTarget* target = surface.Target;
   uint8_t* cells = surface.DirtyCells;
   const int32_t columns = surface.DirtyColumns;
-  const int32_t count = cells ? columns * surface.DirtyRows : 0;
-
-  // With every cell dirty one copy does it.
-  if (std::find(cells, cells + count, 0) == cells + count) {
+  if (!cells || columns <= 0 || surface.DirtyRows <= 0) {
     CopyViewRect(view, target, 0, 0, cw, ch);
-    if (count > 0) std::memset(cells, 0, count);
     return;
   }
+  CellPart* parts = ChangedParts(surface);
+  // With every cell dirty and the parts covering nearly all of the view,
+  // one copy of it does instead of many pieces.
+  const int32_t count = columns * surface.DirtyRows;
+  if (std::find(cells, cells + count, 0) == cells + count &&
+      CoversNearlyAll(surface, parts, cw, ch)) {
+    CopyViewRect(view, target, 0, 0, cw, ch);
+    std::memset(cells, 0, count);
+    if (parts) std::fill(parts, parts + count, kNoPart);
+    return;
+  }
+  ViewRect run = {0, 0, 0, 0};    // the run of the current row that may grow
+  ViewRect block = {0, 0, 0, 0};  // the last run ended, with those of its columns under it
+  auto endRun = [&] {
+    if (run.w <= 0) return;
+    if (run.x == block.x && run.w == block.w && block.y + block.h == run.y) {
+      block.h += run.h;
+    } else {
+      if (block.w > 0) sCopies.push_back(block);
+      block = run;
+    }
+    run = {0, 0, 0, 0};
+  };
+  sCopies.clear();
   for (int32_t r = 0; r < surface.DirtyRows; r++) {
-    const int32_t y = 128 * r;
-    const int32_t height = std::min(128, ch - y);
     uint8_t* row = cells + r * columns;
     for (int32_t c = 0; c < columns; c++) {
       if (!row[c]) continue;
-      const int32_t x = 128 * c;
-      CopyViewRect(view, target, x, y, std::min(128, cw - x), height);
-      row[c] = 0;
+      CellPart part = kWholeCell;
+      if (parts) {
+        CellPart& kept = parts[r * columns + c];
+        if (!HoldsNothing(kept)) part = kept;
+        kept = kNoPart;
+      }
+      // The control may be smaller than the grid, or inside out.
+      const int32_t left = 128 * c + part.left, right = std::min(128 * c + 128 - part.rightGap, cw);
+      const int32_t top = 128 * r + part.top, bottom = std::min(128 * r + 128 - part.bottomGap, ch);
+      if (right <= left || bottom <= top) continue;
+      if (run.w > 0 && run.x + run.w == left && run.y == top && run.y + run.h == bottom) {
+        run.w = right - run.x;
+        continue;
+      }
+      endRun();
+      run = {left, top, right - left, bottom - top};
     }
+    endRun();
   }
+  if (block.w > 0) sCopies.push_back(block);
+  JoinCopies(surface, sCopies);
+  std::memset(cells, 0, count);
+  if (target) BitmapFactory::CopyRectsToScreen(view, sCopies.data(), sCopies.size(), target);
 }
 
 static_assert(offsetof(SpriteData, Y) == offsetof(SpriteData, X) + 4 &&
@@ -135,6 +247,7 @@ void ComposeFrame(SpriteSurfaceData& surface) {
     return;
   }
   sErasing.clear();
+  sDrawing.clear();
   bool drawing = false;
   // In locals: the byte stores into the records below would otherwise make
   // the compiler read these again for every sprite.
@@ -143,35 +256,45 @@ void ComposeFrame(SpriteSurfaceData& surface) {
   for (uint32_t i = 0; i < n; i++) {
     SpriteData* s = at(i);
     const DibBitmap* bitmap = s->Bitmap;
-    s->WasVisible = s->Visible;
-    // As IsSpriteVisible: false without a bitmap.
-    s->Visible = bitmap && ReachesView(s->X, s->Y, bitmap->Width, bitmap->Height, scrollX, scrollY,
-                                       viewWidth, viewHeight);
-    if (bitmap && !s->Changed &&
-        (s->X != s->LastX || s->Y != s->LastY || bitmap->Width != s->LastWidth ||
-         bitmap->Height != s->LastHeight)) {
-      s->Changed = 1;
+    const bool wasVisible = s->Visible;
+    bool visible = false, changed = s->Changed, needsErase = s->NeedsErase;
+    if (bitmap) {
+      // As IsSpriteVisible: false without a bitmap.
+      const int32_t w = bitmap->Width, h = bitmap->Height;
+      visible = ReachesView(s->X, s->Y, w, h, scrollX, scrollY, viewWidth, viewHeight);
+      changed |=
+          (s->X != s->LastX) | (s->Y != s->LastY) | (w != s->LastWidth) | (h != s->LastHeight);
     }
-    if (s->Changed && s->WasVisible && !s->NeedsErase && HasLastRect(*s)) s->NeedsErase = 1;
-    if (s->NeedsErase) sErasing.push_back(s);
-    drawing |= s->NeedsDraw || (s->Visible && (!s->WasVisible || s->Changed));
+    // As HasLastRect.
+    needsErase |= changed && wasVisible && s->LastWidth > 0 && s->LastHeight > 0;
+    s->WasVisible = wasVisible;
+    s->Visible = visible;
+    s->Changed = changed;
+    s->NeedsErase = needsErase;
+    if (needsErase) sErasing.push_back(s);
+    // Drawn: new in view, erased or changed (see below).
+    if (visible && (s->NeedsDraw || !wasVisible || needsErase || changed)) sDrawing.push_back(s);
+    drawing |= s->NeedsDraw || (visible && (!wasVisible || changed));
   }
 
   if (drawing || !sErasing.empty()) {
-    // Sprites that an erasure will partly wipe.
-    FlagDisturbed(surface, sErasing);
+    // Sprites that an erasure will partly wipe: none when every sprite or
+    // none erases, and the sprites to draw are those found above.
+    if (!sErasing.empty() && sErasing.size() != n) {
+      FlagDisturbed(surface, sErasing);
+      sDrawing.clear();
+      for (uint32_t i = 0; i < n; i++) {
+        SpriteData* s = at(i);
+        if (s->Visible && (s->NeedsDraw || !s->WasVisible || s->NeedsErase || s->Changed)) {
+          sDrawing.push_back(s);
+        }
+      }
+    }
 
     // Sprites new in view, erased or changed, with all that lies over them
     // where they are now. Sprites marked since the last frame (by a tile
     // repaint or a scroll) may have moved since: their chains are worked
     // out again here.
-    sDrawing.clear();
-    for (uint32_t i = 0; i < n; i++) {
-      SpriteData* s = at(i);
-      if (s->Visible && (s->NeedsDraw || !s->WasVisible || s->NeedsErase || s->Changed)) {
-        sDrawing.push_back(s);
-      }
-    }
     MarkForDrawAll(surface, sDrawing);
 
     // When every sprite in view is drawn again and the rectangles to erase
@@ -183,8 +306,11 @@ void ComposeFrame(SpriteSurfaceData& surface) {
     // drawn at another scroll may have broken.
     bool restored = view->ShowsNoSprite;
     if (!restored && !view->HoldsStraySprites) {
+      // With every sprite given, every one is marked.
       bool allDrawn = true;
-      for (uint32_t i = 0; i < n && allDrawn; i++) allDrawn = !at(i)->Visible || at(i)->NeedsDraw;
+      if (sDrawing.size() != n) {
+        for (uint32_t i = 0; i < n && allDrawn; i++) allDrawn = !at(i)->Visible || at(i)->NeedsDraw;
+      }
       int64_t erased = 0;
       const int64_t area = int64_t{view->Width} * view->Height;
       for (size_t i = 0; i < sErasing.size() && allDrawn && erased <= area; i++) {
@@ -196,20 +322,21 @@ void ComposeFrame(SpriteSurfaceData& surface) {
         restored = true;
       }
     }
+    // A sprite drawn again in the cells that its erasure marks is marked
+    // once, at its drawing, for both; NeedsErase says so until then.
+    view->MarksWholeCells = restored;
     for (SpriteData* s : sErasing) {
-      if (restored) {
-        MarkErased(surface, *s);
-      } else {
-        EraseSprite(surface, *s);
-      }
-      s->NeedsErase = 0;
+      s->NeedsErase =
+          restored ? MarkErased(surface, *s, s->NeedsDraw) : EraseSprite(surface, *s, s->NeedsDraw);
     }
     for (uint32_t i = 0; i < n; i++) {
       SpriteData* s = at(i);
       if (!s->NeedsDraw) continue;
-      DrawSprite(surface, *s);
+      DrawSprite(surface, *s, s->NeedsErase);
       s->NeedsDraw = 0;
+      s->NeedsErase = 0;
     }
+    view->MarksWholeCells = false;
     view->DrawnScrollX = scrollX;
     view->DrawnScrollY = scrollY;
   }

@@ -1,7 +1,10 @@
 #include "module/engine/marking.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -21,8 +24,6 @@ bool RectsOverlap(int32_t ax, int32_t ay, int32_t aw, int32_t ah, int32_t bx, in
   int16_t bRight = static_cast<int16_t>(bLeft + bw), bBottom = static_cast<int16_t>(bTop + bh);
   return aRight > bLeft && bRight > aLeft && aBottom > bTop && bBottom > aTop;
 }
-
-int32_t FloorCell(int16_t v) { return v >= 0 ? v / 128 : -((-v + 127) / 128); }
 
 // The sprites marked by the current MarkForDraw, kept between calls so that
 // a steady scene allocates nothing.
@@ -188,14 +189,77 @@ void FlagDisturbed(SpriteSurfaceData& surface, const std::vector<SpriteData*>& e
   }
 }
 
+CellPart* MakeChangedParts(SpriteSurfaceData& surface) {
+  DibBitmap* view = surface.ViewBitmap;
+  const int32_t columns = surface.DirtyColumns, rows = surface.DirtyRows;
+  if (!view || !surface.DirtyCells || columns <= 0 || rows <= 0) return nullptr;
+  std::vector<CellPart>& parts = view->ChangedParts;
+  const size_t count = static_cast<size_t>(columns) * rows;
+  if (columns != (view->Width + 127) / 128 || rows != (view->Height + 127) / 128) return nullptr;
+  // Cells marked before their parts were kept changed whole.
+  parts.resize(count);
+  for (size_t i = 0; i < count; i++) parts[i] = surface.DirtyCells[i] ? kWholeCell : kNoPart;
+  return parts.data();
+}
+
+namespace {
+
+uint32_t Packed(const CellPart& p) {
+  uint32_t v;
+  std::memcpy(&v, &p, sizeof v);
+  return v;
+}
+
+// The part of one cell's pixels from..to (the ends included) on one axis:
+// the first in the low byte, the gap past the last in the high byte. A
+// range inside out covers the whole cell.
+uint32_t AxisPart(int32_t from, int32_t to, int32_t cell) {
+  const int32_t first = std::max(from - cell, 0), stop = std::min(to + 1 - cell, 128);
+  return stop > first ? static_cast<uint32_t>(first) | static_cast<uint32_t>(128 - stop) << 8 : 0;
+}
+
+}  // namespace
+
 void MarkDirty(SpriteSurfaceData& surface, int16_t x, int16_t y, int16_t w, int16_t h) {
-  if (!surface.DirtyCells) return;
-  int32_t c0 = std::max(FloorCell(x), 0);
-  int32_t c1 = std::min(FloorCell(static_cast<int16_t>(x + w)), surface.DirtyColumns - 1);
-  int32_t r0 = std::max(FloorCell(y), 0);
-  int32_t r1 = std::min(FloorCell(static_cast<int16_t>(y + h)), surface.DirtyRows - 1);
+  uint8_t* cells = surface.DirtyCells;
+  if (!cells) return;
+  const int32_t columns = surface.DirtyColumns;
+  const int32_t right = static_cast<int16_t>(x + w), bottom = static_cast<int16_t>(y + h);
+  // Cells of 128: an arithmetic shift is the floor of the division.
+  const int32_t c0 = std::max(x >> 7, 0), c1 = std::min(right >> 7, columns - 1);
+  const int32_t r0 = std::max(y >> 7, 0), r1 = std::min(bottom >> 7, surface.DirtyRows - 1);
+  if (c0 > c1 || r0 > r1) return;
+  CellPart* parts = ChangedParts(surface);
+  if (parts && surface.ViewBitmap->MarksWholeCells) {
+    // Marked with a part that holds nothing: whole.
+    for (int32_t r = r0; r <= r1; ++r) {
+      for (int32_t c = c0; c <= c1; ++c) {
+        const uint32_t nothing = ~0u;  // kNoPart, stored as one word
+        cells[r * columns + c] = 1;
+        std::memcpy(&parts[r * columns + c], &nothing, sizeof nothing);
+      }
+    }
+    return;
+  }
   for (int32_t r = r0; r <= r1; ++r) {
-    for (int32_t c = c0; c <= c1; ++c) surface.DirtyCells[c + r * surface.DirtyColumns] = 1;
+    uint8_t* row = cells + r * columns;
+    const uint32_t rows = AxisPart(y, bottom, 128 * r);
+    for (int32_t c = c0; c <= c1; ++c) {
+      const bool marked = row[c];
+      row[c] = 1;
+      if (!parts) continue;
+      const uint32_t columnsPart = AxisPart(x, right, 128 * c);
+      const uint32_t fresh =
+          (columnsPart & 0xFF) | (rows & 0xFF) << 8 | (columnsPart >> 8) << 16 | (rows >> 8) << 24;
+      // A cell marked with a part that holds nothing (by a rebuild) stays
+      // whole.
+      CellPart& p = parts[r * columns + c];
+      const uint32_t add = marked && HoldsNothing(p) ? 0 : fresh;
+      const uint32_t merged = static_cast<uint32_t>(
+          _mm_cvtsi128_si32(_mm_min_epu8(_mm_cvtsi32_si128(static_cast<int32_t>(Packed(p))),
+                                         _mm_cvtsi32_si128(static_cast<int32_t>(add)))));
+      std::memcpy(&p, &merged, sizeof p);
+    }
   }
 }
 
@@ -216,20 +280,46 @@ bool ErasedRect(const SpriteSurfaceData& surface, const SpriteData& sprite, int3
 
 }  // namespace
 
-void EraseSprite(SpriteSurfaceData& surface, SpriteData& sprite) {
+namespace {
+
+// The first and last cells of a range x ... x + w on one axis, as MarkDirty
+// takes them.
+bool SameCells(int32_t a, int32_t aw, int32_t b, int32_t bw) {
+  const int16_t a0 = static_cast<int16_t>(a), b0 = static_cast<int16_t>(b);
+  return a0 >> 7 == b0 >> 7 && static_cast<int16_t>(a0 + static_cast<int16_t>(aw)) >> 7 ==
+                                   static_cast<int16_t>(b0 + static_cast<int16_t>(bw)) >> 7;
+}
+
+// Marks the erased rectangle at view (vx, vy), or leaves it to DrawSprite
+// when the sprite is drawn next in the same cells: true then.
+bool MarkOrLeave(SpriteSurfaceData& surface, const SpriteData& sprite, int32_t vx, int32_t vy,
+                 bool drawnNext) {
+  const DibBitmap* bitmap = sprite.Bitmap;
+  if (drawnNext && bitmap && sprite.Visible &&
+      SameCells(vx, sprite.LastWidth, Wrap(int64_t{sprite.X} - surface.ScrollX), bitmap->Width) &&
+      SameCells(vy, sprite.LastHeight, Wrap(int64_t{sprite.Y} - surface.ScrollY), bitmap->Height)) {
+    return true;
+  }
+  MarkDirty(surface, static_cast<int16_t>(vx), static_cast<int16_t>(vy),
+            static_cast<int16_t>(sprite.LastWidth), static_cast<int16_t>(sprite.LastHeight));
+  return false;
+}
+
+}  // namespace
+
+bool EraseSprite(SpriteSurfaceData& surface, SpriteData& sprite, bool drawnNext) {
   int32_t vx, vy;
-  if (!ErasedRect(surface, sprite, vx, vy)) return;
+  if (!ErasedRect(surface, sprite, vx, vy)) return false;
   BitmapFactory::CopyMasked(surface.TileBuffer, Wrap(int64_t{vx} + surface.TileOriginX),
                             Wrap(int64_t{vy} + surface.TileOriginY), sprite.LastWidth,
                             sprite.LastHeight, surface.ViewBitmap, vx, vy);
-  MarkErased(surface, sprite);
+  return MarkOrLeave(surface, sprite, vx, vy, drawnNext);
 }
 
-void MarkErased(SpriteSurfaceData& surface, const SpriteData& sprite) {
+bool MarkErased(SpriteSurfaceData& surface, const SpriteData& sprite, bool drawnNext) {
   int32_t vx, vy;
-  if (!ErasedRect(surface, sprite, vx, vy)) return;
-  MarkDirty(surface, static_cast<int16_t>(vx), static_cast<int16_t>(vy),
-            static_cast<int16_t>(sprite.LastWidth), static_cast<int16_t>(sprite.LastHeight));
+  if (!ErasedRect(surface, sprite, vx, vy)) return false;
+  return MarkOrLeave(surface, sprite, vx, vy, drawnNext);
 }
 
 int64_t ErasedArea(const SpriteSurfaceData& surface, const SpriteData& sprite) {
@@ -241,7 +331,7 @@ int64_t ErasedArea(const SpriteSurfaceData& surface, const SpriteData& sprite) {
   return w > 0 && h > 0 ? w * h : 0;
 }
 
-void DrawSprite(SpriteSurfaceData& surface, SpriteData& sprite) {
+void DrawSprite(SpriteSurfaceData& surface, SpriteData& sprite, bool erasedToo) {
   DibBitmap* bitmap = sprite.Bitmap;
   if (!bitmap) return;
   int32_t vx = Wrap(int64_t{sprite.X} - surface.ScrollX);
@@ -250,8 +340,19 @@ void DrawSprite(SpriteSurfaceData& surface, SpriteData& sprite) {
   if (sprite.Visible && surface.ViewBitmap) {
     surface.ViewBitmap->ShowsNoSprite = false;
     BitmapFactory::CopyMasked(bitmap, 0, 0, w, h, surface.ViewBitmap, vx, vy);
-    MarkDirty(surface, static_cast<int16_t>(vx), static_cast<int16_t>(vy), static_cast<int16_t>(w),
-              static_cast<int16_t>(h));
+    // In 16 bits, as MarkDirty takes the two ranges; the cells are the same.
+    int16_t x = static_cast<int16_t>(vx), y = static_cast<int16_t>(vy);
+    int16_t right = static_cast<int16_t>(x + static_cast<int16_t>(w));
+    int16_t bottom = static_cast<int16_t>(y + static_cast<int16_t>(h));
+    if (erasedToo) {
+      const int16_t ex = static_cast<int16_t>(Wrap(int64_t{sprite.LastX} - surface.ScrollX));
+      const int16_t ey = static_cast<int16_t>(Wrap(int64_t{sprite.LastY} - surface.ScrollY));
+      right = std::max(right, static_cast<int16_t>(ex + static_cast<int16_t>(sprite.LastWidth)));
+      bottom = std::max(bottom, static_cast<int16_t>(ey + static_cast<int16_t>(sprite.LastHeight)));
+      x = std::min(x, ex);
+      y = std::min(y, ey);
+    }
+    MarkDirty(surface, x, y, static_cast<int16_t>(right - x), static_cast<int16_t>(bottom - y));
   }
   sprite.LastX = sprite.X;
   sprite.LastY = sprite.Y;

@@ -42,11 +42,39 @@ void MarkForDrawAll(SpriteSurfaceData& surface, const std::vector<SpriteData*>& 
 // whose last-drawn rectangle overlaps that of one of the erasing sprites,
 // which are the surface's sprites with NeedsErase set.
 void FlagDisturbed(SpriteSurfaceData& surface, const std::vector<SpriteData*>& erasing);
+// Marks the cells of the dirty grid under the view pixels x ... x + w and
+// y ... y + h (the ends included), and widens each cell's changed part to
+// hold those pixels.
 void MarkDirty(SpriteSurfaceData& surface, int16_t x, int16_t y, int16_t w, int16_t h);
-void EraseSprite(SpriteSurfaceData& surface, SpriteData& sprite);
-// Marks the cells that EraseSprite of the sprite would, once the whole view
-// has been restored from the tile buffer in one copy instead.
-void MarkErased(SpriteSurfaceData& surface, const SpriteData& sprite);
+// The changed parts of the dirty grid's cells, kept with the view, made at
+// the first mark; null without a grid or a view of its size. A marked cell
+// whose part holds nothing (marked by a rebuild) changed as a whole.
+CellPart* MakeChangedParts(SpriteSurfaceData& surface);
+// Inline: every mark asks for them.
+inline CellPart* ChangedParts(SpriteSurfaceData& surface) {
+  DibBitmap* view = surface.ViewBitmap;
+  if (view && surface.DirtyCells && surface.DirtyColumns > 0 && surface.DirtyRows > 0 &&
+      view->ChangedParts.size() == static_cast<size_t>(surface.DirtyColumns) * surface.DirtyRows) {
+    return view->ChangedParts.data();
+  }
+  return MakeChangedParts(surface);
+}
+constexpr CellPart kNoPart = {255, 255, 255, 255};
+constexpr CellPart kWholeCell = {0, 0, 0, 0};
+inline bool HoldsNothing(const CellPart& p) { return p.left == 255; }
+// Restores the view under the sprite's last-drawn rectangle from the tile
+// buffer and marks the cells. Told that the sprite is drawn next, it may
+// leave the mark to DrawSprite: when the sprite is in view and marks the
+// same cells there, one mark of the rectangle around both marks the cells
+// and parts that the two marks would. True when it left the mark.
+bool EraseSprite(SpriteSurfaceData& surface, SpriteData& sprite, bool drawnNext = false);
+// Marks the cells that EraseSprite of the sprite would (or leaves the mark
+// as it would), once the whole view has been restored from the tile buffer
+// in one copy instead.
+bool MarkErased(SpriteSurfaceData& surface, const SpriteData& sprite, bool drawnNext = false);
 // The pixels of the view that EraseSprite of the sprite would restore.
 int64_t ErasedArea(const SpriteSurfaceData& surface, const SpriteData& sprite);
-void DrawSprite(SpriteSurfaceData& surface, SpriteData& sprite);
+// Draws the sprite where it is now, marks the cells it drew in (with
+// erasedToo, those of its last-drawn rectangle as well, left by EraseSprite
+// or MarkErased) and records its last-drawn rectangle.
+void DrawSprite(SpriteSurfaceData& surface, SpriteData& sprite, bool erasedToo = false);

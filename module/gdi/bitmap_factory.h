@@ -2,6 +2,7 @@
 // state, so every operation works whether or not a surface has a factory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "module/gdi/offscreen_bitmap.h"
@@ -26,4 +27,8 @@ class BitmapFactory {
   static ScreenTarget* NewScreenTarget(HostObject control);
   static void CopyToScreen(DibBitmap* source, int32_t sx, int32_t sy, int32_t w, int32_t h,
                            ScreenTarget* target, int32_t dx, int32_t dy);
+  // Copies each rectangle of the source to the same place on the target
+  // (a BitBlt each), through one selection of the source and one flush.
+  static void CopyRectsToScreen(DibBitmap* source, const ViewRect* rects, size_t count,
+                                ScreenTarget* target);
 };

@@ -5,10 +5,20 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "module/binding/abi.h"
 #include "module/gdi/pixel_rows.h"
 #include "platform/win32_api.h"
+
+// A rectangle within a 128 x 128 cell, in the cell's own coordinates, kept
+// as its left and top and the columns and rows of the cell past its right
+// and bottom (128 - right, 128 - bottom), so that the union of two parts is
+// their bytewise minimum and the part that holds nothing, all bytes 255, is
+// the union's identity.
+struct CellPart {
+  uint8_t left, top, rightGap, bottomGap;
+};
 
 class OffscreenBitmap {
  public:
@@ -72,6 +82,15 @@ class DibBitmap : public OffscreenBitmap {
   // A view that holds only what the tile buffer holds, restored from it
   // whole with no sprite drawn since: an erasure would change nothing.
   bool ShowsNoSprite = false;
+  // Of a view: for each 128 x 128 cell of its surface's dirty grid, row by
+  // row, the part that changed since the cell last reached the screen, so
+  // that only that part is copied (module/engine/marking.h). Empty until
+  // the first mark.
+  std::vector<CellPart> ChangedParts;
+  // Set while a composition restores the whole view in one copy: its
+  // erasures and drawings then mark whole cells, cheaper than their parts
+  // when they are that many, and the window gets the same pixels.
+  bool MarksWholeCells = false;
   // The scroll at which a view's sprites were drawn, moved along with the
   // view by scrolls: erasures look for them there. When a script writes
   // the scroll itself, sprites drawn before may leave pixels that no

@@ -28,9 +28,13 @@ bool gUseScreenPixels = false;
 
 }  // namespace
 
-void BitmapFactory::CopyToScreen(DibBitmap* source, int32_t sx, int32_t sy, int32_t w, int32_t h,
-                                 ScreenTarget* target, int32_t dx, int32_t dy) {
-  if (!source || !source->Pixels || !target || !target->Graphics) return;
+namespace {
+
+// The copies of CopyToScreen and CopyRectsToScreen: rectangle k of the
+// source goes to its place plus shift[k] (none without shifts).
+void CopyRects(DibBitmap* source, const ViewRect* rects, const ViewRect* shifts, size_t count,
+               ScreenTarget* target) {
+  if (!source || !source->Pixels || !target || !target->Graphics || count == 0) return;
   // The host's context: not ours to release.
   HDC gdc = QORAGraphicsDC(target->Graphics);
   if (!gdc) return;
@@ -59,11 +63,28 @@ void BitmapFactory::CopyToScreen(DibBitmap* source, int32_t sx, int32_t sy, int3
     source->ScreenPixels = nullptr;
     return;
   }
-  if (from != source) CopyRowsTo32(source->Rows, sx, sy, w, h, from->Rows, sx, sy);
-  BitBlt(gdc, target->Left + dx, target->Top + dy, w, h, s, sx, sy, SRCCOPY);
+  for (size_t k = 0; k < count; k++) {
+    const ViewRect& r = rects[k];
+    const int32_t dx = r.x + (shifts ? shifts[k].x : 0), dy = r.y + (shifts ? shifts[k].y : 0);
+    if (from != source) CopyRowsTo32(source->Rows, r.x, r.y, r.w, r.h, from->Rows, r.x, r.y);
+    BitBlt(gdc, target->Left + dx, target->Top + dy, r.w, r.h, s, r.x, r.y, SRCCOPY);
+  }
   from->Deselect();
   // What GDI reads is written again only once it has read it.
   GdiFlush();
+}
+
+}  // namespace
+
+void BitmapFactory::CopyToScreen(DibBitmap* source, int32_t sx, int32_t sy, int32_t w, int32_t h,
+                                 ScreenTarget* target, int32_t dx, int32_t dy) {
+  const ViewRect rect = {sx, sy, w, h}, shift = {dx - sx, dy - sy, 0, 0};
+  CopyRects(source, &rect, &shift, 1, target);
+}
+
+void BitmapFactory::CopyRectsToScreen(DibBitmap* source, const ViewRect* rects, size_t count,
+                                      ScreenTarget* target) {
+  CopyRects(source, rects, nullptr, count, target);
 }
 
 void UseScreenPixels(bool use) { gUseScreenPixels = use; }

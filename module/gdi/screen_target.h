@@ -6,6 +6,11 @@
 
 #include "module/binding/abi.h"
 
+// A rectangle of a view, in its pixels.
+struct ViewRect {
+  int32_t x, y, w, h;
+};
+
 class DrawTarget {
  public:
   virtual ~DrawTarget() = default;

@@ -1,6 +1,9 @@
-// The copies the engine makes onto the window, as the host sees them: one
-// per dirty 128 x 128 cell, cut to the view, or the whole view in one copy
-// when every cell is dirty; none when nothing changed.
+// The copies the engine makes onto the window, as the host sees them: the
+// part of each dirty 128 x 128 cell that changed (a drawing or an erasure
+// reaches one pixel past its right and bottom edges), parts that meet
+// within a row or under each other joined (on Windows also parts near each
+// other, within dirty cells), the whole view in one copy when every cell
+// changed whole; none when nothing changed.
 #include <vector>
 
 #include "host/watch.h"
@@ -48,7 +51,7 @@ class ScreenCopiesTest : public ScriptTest {
   int frames = 0;
 };
 
-TEST_F(ScreenCopiesTest, EachFrameCopiesTheDirtyCellsOnly) {
+TEST_F(ScreenCopiesTest, EachFrameCopiesWhatChangedOnly) {
   const std::vector<Rect> wholeView = {{kLeft, kTop, 256, 192}};
   EXPECT_EQ(Frame(), wholeView) << "the first frame shows everything";
   EXPECT_EQ(Frame(), std::vector<Rect>()) << "nothing changed";
@@ -58,10 +61,20 @@ TEST_F(ScreenCopiesTest, EachFrameCopiesTheDirtyCellsOnly) {
     int fromX, fromY, toX, toY;
     std::vector<Rect> copied;
   } cases[] = {
-      {10, 10, 20, 10, {{kLeft, kTop, 128, 128}}},
-      {120, 10, 124, 10, {{kLeft, kTop, 128, 128}, {kLeft + 128, kTop, 128, 128}}},
-      {200, 150, 230, 170, {{kLeft + 128, kTop + 128, 128, 64}}},
-      {10, 120, 10, 140, {{kLeft, kTop, 128, 128}, {kLeft, kTop + 128, 128, 64}}},
+      {10, 10, 20, 10, {{kLeft + 10, kTop + 10, 27, 17}}},
+      {120, 10, 124, 10, {{kLeft + 120, kTop + 10, 21, 17}}},  // two cells, one run
+      {200, 150, 230, 170, {{kLeft + 200, kTop + 150, 47, 37}}},
+      {10, 120, 10, 140, {{kLeft + 10, kTop + 120, 17, 37}}},  // two cells, one under the other
+  // Apart in two cells; on Windows, where a copy costs as much as many
+  // pixels, the rectangle around both, which lies in the two cells.
+#ifdef _WIN32
+      {100, 100, 200, 20, {{kLeft + 100, kTop + 20, 117, 97}}},
+#else
+      {100, 100, 200, 20, {{kLeft + 100, kTop + 100, 17, 17}, {kLeft + 200, kTop + 20, 17, 17}}},
+#endif
+      // Cells (0, 0) and (1, 1): the rectangle around them would reach the
+      // clean cells (1, 0) and (0, 1).
+      {20, 20, 150, 140, {{kLeft + 20, kTop + 20, 17, 17}, {kLeft + 150, kTop + 140, 17, 17}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "from " << c.fromX << "," << c.fromY);
@@ -76,7 +89,7 @@ TEST_F(ScreenCopiesTest, EachFrameCopiesTheDirtyCellsOnly) {
   copies.clear();
   host::Call(control, "Scroll", {64, 0});
   EXPECT_EQ(copies, wholeView) << "a scroll shows the whole view at once";
-  EXPECT_EQ(frames, 2 + 3 * 4) << "one frame step per Update";
+  EXPECT_EQ(frames, 2 + 3 * 6) << "one frame step per Update";
 }
 
 }  // namespace

@@ -7,7 +7,11 @@
 // scratch: the backdrop repeated in world coordinates, the script-painted
 // tiles, then every sprite with a picture in list order through its
 // white-keyed mask. Runs of a few frames do the same from NextFrame, where
-// scrolls and tile repaints only mark sprites until the frame is composed.
+// scrolls and tile repaints only mark sprites until the frame is composed,
+// and rebuilds and redraws of the control come between frames. The
+// host's watchers see every frame and every copy onto the window, and the
+// surfaces that had one are checked after each operation, so a copy that
+// leaves out a changed pixel shows at the frame that made it.
 //
 // Priorities are never changed on their own: the new stacking of a priority
 // change shows only where the sprites are next drawn. Sprites that join a
@@ -26,6 +30,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/watch.h"
 #include "module/engine/records.h"
 
 namespace {
@@ -74,6 +79,7 @@ struct Surface {
   std::map<std::pair<int, int>, int> versions;
   uint32_t salt;
   int backdrop;
+  bool presented = false;  // a frame or a copy since the last check
   // Scrolls that the PaintTile handler makes from inside its next events,
   // one an event, each from inside the one before.
   std::vector<std::pair<int, int>> nestedScrolls;
@@ -91,9 +97,36 @@ class OracleTest : public ::testing::TestWithParam<int> {
     AddSurface(0, 8, 12, 200, 150);
     AddSurface(1, 300, 20, 130, 110);
     host::OpenWindow(window);
+    host::Watchers watchers;
+    watchers.frameBegins = [this](HostObject control) { Presented(control); };
+    watchers.screenCopy = [this](const host::ScreenCopy& copy) {
+      for (Surface& s : surfaces) {
+        const HostRect b = host::ControlBounds(s.control);
+        if (copy.window == window && copy.x < b.right && copy.x + copy.width > b.left &&
+            copy.y < b.bottom && copy.y + copy.height > b.top) {
+          s.presented = true;
+        }
+      }
+    };
+    host::Watch(watchers);
+  }
+
+  void Presented(HostObject control) {
+    for (Surface& s : surfaces) s.presented |= s.control == control;
+  }
+
+  // Every surface that began a frame or received a copy since the last
+  // check must show its scene.
+  void CheckPresented(const std::string& log) {
+    for (Surface& s : surfaces) {
+      if (!s.presented) continue;
+      s.presented = false;
+      EXPECT_TRUE(ShowsScene(s)) << log << " (presented)";
+    }
   }
 
   void TearDown() override {
+    host::Watch({});
     host::CloseWindow(window);
     for (HostObject s : sprites) host::Unlock(s);
     for (Picture& p : pictures) host::Unlock(p.object);
@@ -490,6 +523,18 @@ class OracleTest : public ::testing::TestWithParam<int> {
         log += " place pair;";
         return;
       }
+      if (Rand(0, 5) == 0) {
+        // A new backdrop rebuilds the buffers in the middle of the frame; a
+        // redraw copies the whole view as it stands.
+        if (Rand(0, 1)) {
+          s.backdrop ^= 1;
+          host::Set(s.control, "Backdrop", backdrops[s.backdrop].object);
+          log += " backdrop";
+        } else {
+          host::RedrawControl(s.control);
+          log += " redraw";
+        }
+      }
       for (int n = Rand(1, 2); n > 0; n--) {
         if (Rand(0, 1)) {
           const auto at = Around(s);
@@ -539,16 +584,24 @@ TEST_P(OracleTest, EveryComposedFrameEqualsTheSceneRenderedFromScratch) {
     host::Call(s.control, "Update");
     ASSERT_TRUE(ShowsScene(s)) << "first frame";
   }
+  CheckPresented("first frames");
   for (int step = 1; step <= 300; step++) {
     std::string log;
     for (int n = Rand(1, 3); n > 0; n--) {
       if (Surface* composed = Operate(log)) {
         ASSERT_TRUE(ShowsScene(*composed)) << "step " << step << ":" << log;
       }
+      CheckPresented("step " + std::to_string(step) + ":" + log);
+      if (HasFailure()) return;
     }
     for (Surface& s : surfaces) {
+      if (Rand(0, 9) == 0) {
+        host::RedrawControl(s.control);
+        log += " redraw";
+      }
       host::Call(s.control, "Update");
       ASSERT_TRUE(ShowsScene(s)) << "step " << step << ":" << log;
+      CheckPresented("step " + std::to_string(step) + ":" + log);
     }
   }
 }
