@@ -4,8 +4,9 @@
 # Headless by default: the last frame goes to out/last.png and the whole run
 # to out/run.gif (--out DIR for another folder). With --window it plays in a
 # window from the keyboard (the demo: arrows steer, Space fires, Esc or
-# closing the window ends it), paced by the real clock. --win32 plays the win32 build under Wine instead of the native
-# one; the native kxgif then turns the frames it wrote into DIR/run.gif.
+# closing the window ends it), paced by the real clock. --win32 plays the
+# win32 build under Wine instead of the native one; the native kxgif then
+# turns the frames it wrote into DIR/run.gif.
 # Other arguments go to the runner (--frames N, --depth D, --speed S,
 # --overlay, --no-gif, --strict ...). With KX_DEMO_PRINT set it only prints
 # the commands that would build and play, on the standard error.
