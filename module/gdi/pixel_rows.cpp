@@ -282,6 +282,23 @@ __attribute__((target("avx2"))) void CopyRowsMasked32Avx2(uint8_t* d, intptr_t d
   }
 }
 
+// Rows of 32 bytes or more between bitmaps, a vector of 32 bytes at a
+// time; the last vector of a row overlaps the one before it.
+__attribute__((target("avx2"))) void CopyRowsAvx2(uint8_t* d, intptr_t dStep, const uint8_t* s,
+                                                  intptr_t sStep, size_t bytes, int64_t rows) {
+  for (int64_t r = 0; r < rows; ++r, d += dStep, s += sStep) {
+    size_t i = 0;
+    for (; i + 32 <= bytes; i += 32) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)));
+    }
+    if (i < bytes) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + bytes - 32),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + bytes - 32)));
+    }
+  }
+}
+
 bool gWideLoopsAllowed = true;
 
 bool HasAvx2() {
@@ -354,17 +371,22 @@ template <int S, int D>
 void CopyRectangle(const PixelRows& source, const PixelRows& destination, const Cut& c) {
   uint8_t* d = PixelAt(destination, c.dx, c.dy);
   const uint8_t* s = PixelAt(source, c.sx, c.sy);
+  // In locals: the byte stores of the rows would otherwise make the
+  // compiler read these again for every row.
+  const intptr_t dStep = destination.step, sStep = source.step;
+  const int64_t rows = c.h;
   const int32_t n = static_cast<int32_t>(c.w);
-  if (S == D && n * D >= 512) {
+  const size_t bytes = static_cast<size_t>(c.w) * D;
+  if (S == D && bytes >= 512) {
     // Rows of a whole view: the library's copy has the widest moves the
     // processor has.
-    const size_t bytes = static_cast<size_t>(c.w) * D;
-    for (int64_t r = 0; r < c.h; ++r, d += destination.step, s += source.step) {
-      std::memcpy(d, s, bytes);
-    }
+    for (int64_t r = 0; r < rows; ++r, d += dStep, s += sStep) std::memcpy(d, s, bytes);
     return;
   }
-  for (int64_t r = 0; r < c.h; ++r, d += destination.step, s += source.step) CopyRun<S, D>(d, s, n);
+#if defined(__i386__) || defined(__x86_64__)
+  if (S == D && bytes >= 32 && HasAvx2()) return CopyRowsAvx2(d, dStep, s, sStep, bytes, rows);
+#endif
+  for (int64_t r = 0; r < rows; ++r, d += dStep, s += sStep) CopyRun<S, D>(d, s, n);
 }
 
 template <int S, int D>
