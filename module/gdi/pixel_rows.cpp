@@ -253,6 +253,19 @@ __attribute__((target("avx2"))) void CopyRowsMasked32Avx2(uint8_t* d, intptr_t d
     // Whole words of opacity over whole rows, as a sprite drawn uncut has:
     // no shifts and no tails.
     words += x >> 5;
+    if (n == 32) {
+      // One word a row, as the most common sprites have: without the loop
+      // over words the row's pointers stay in registers.
+      for (int64_t r = 0; r < rows; ++r, d += dStep, s += sStep, words += stride) {
+        if (r + kRowsAhead < rows) FetchRow(d + kRowsAhead * dStep, 128);
+        const uint32_t bits = *words;
+        MaskGroupAvx2(table, d, s, bits);
+        MaskGroupAvx2(table, d + 32, s + 32, bits >> 8);
+        MaskGroupAvx2(table, d + 64, s + 64, bits >> 16);
+        MaskGroupAvx2(table, d + 96, s + 96, bits >> 24);
+      }
+      return;
+    }
     for (int64_t r = 0; r < rows; ++r, d += dStep, s += sStep, words += stride) {
       if (r + kRowsAhead < rows) FetchRow(d + kRowsAhead * dStep, 4 * n);
       for (int32_t k = 0; k < n >> 5; ++k) {
