@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/basic.h"
 #include "host/clock.h"
 #include "host/game.h"
 #include "host/host.h"
@@ -41,6 +42,7 @@ constexpr size_t kDistinctErrors = 100;  // printed; the rest are counted
 struct RunOptions {
   host::GameOptions game;
   std::string gameName;  // empty: the only game, or the demo
+  std::string script;    // a script file to play instead of a game
   std::string outDir = "out";
   std::string frameDump;  // empty: none
   bool window = false;    // on the screen, keys from the keyboard, paced by the real clock
@@ -52,6 +54,7 @@ struct RunOptions {
 
 struct Run {
   RunOptions options;
+  std::unique_ptr<basic::Script> script;
   host::Game game;
   int viewX = 0, viewY = 0, viewWidth = 0, viewHeight = 0;
   int windowWidth = 0, windowHeight = 0;
@@ -203,13 +206,15 @@ void ReportScriptError(Run& run, const host::ScriptError& error) {
   if (!error.member.empty()) named += "." + error.member;
   std::fprintf(stderr, "kxrun: script error %s, %s: %s\n", where.c_str(), named.c_str(),
                error.text.c_str());
-  if (!error.file.empty() || !error.suggestion.empty()) {
-    std::string more =
-        error.file.empty() ? "" : "at " + error.file + ":" + std::to_string(error.line);
-    if (!error.suggestion.empty())
-      more += (more.empty() ? "" : "; ") + std::string("did you mean `") + error.suggestion + "`?";
-    std::fprintf(stderr, "kxrun:   %s\n", more.c_str());
-  }
+  // A host error of a script's call is placed in the script, not in the
+  // interpreter's own source; the script's own errors name their place.
+  const std::string script = error.operation == "script" ? "" : basic::CurrentLocation();
+  std::string more = !script.empty()      ? "at " + script
+                     : error.file.empty() ? ""
+                                          : "at " + error.file + ":" + std::to_string(error.line);
+  if (!error.suggestion.empty())
+    more += (more.empty() ? "" : "; ") + std::string("did you mean `") + error.suggestion + "`?";
+  if (!more.empty()) std::fprintf(stderr, "kxrun:   %s\n", more.c_str());
   if (run.distinctErrors.size() == kDistinctErrors)
     std::fprintf(stderr, "kxrun: further distinct script errors are only counted\n");
   if (run.options.strict) {
@@ -272,7 +277,8 @@ bool ParseArguments(int argc, char** argv, RunOptions& options, std::string& err
   for (int i = 1; i < argc; i++) {
     const std::string a = argv[i];
     const bool takesValue = a == "--game" || a == "--frames" || a == "--depth" || a == "--speed" ||
-                            a == "--out" || a == "--frame-dump" || a == "--gif-frames";
+                            a == "--out" || a == "--frame-dump" || a == "--gif-frames" ||
+                            a == "--script";
     if (takesValue && i + 1 >= argc) {
       error = a + " needs a value";
       return false;
@@ -303,6 +309,10 @@ bool ParseArguments(int argc, char** argv, RunOptions& options, std::string& err
       options.overlay = true;
     else if (a == "--strict")
       options.strict = true;
+    else if (a == "--script")
+      options.script = value;
+    else if (a.size() > 4 && a.compare(a.size() - 4, 4, ".bas") == 0)
+      options.script = a;
     else
       error = "unknown option " + a, ok = false;
     if (!ok) return false;
@@ -315,22 +325,49 @@ bool ParseArguments(int argc, char** argv, RunOptions& options, std::string& err
   return true;
 }
 
+// A script: its load-time errors end the run before anything plays; its
+// run-time errors count as script errors.
+bool SetUpScript(Run& run) {
+  std::string errors;
+  run.script = basic::LoadFile(run.options.script, errors);
+  if (!run.script) {
+    std::fputs(errors.c_str(), stderr);
+    return false;
+  }
+  run.script->OnError([&run](const std::string& text) {
+    host::ScriptError error;
+    error.operation = "script";
+    error.text = text;
+    ReportScriptError(run, error);
+  });
+  run.game.options = run.options.game;
+  if (!run.script->Start(run.game)) {
+    std::fprintf(stderr, "kxrun: the script %s made no window with a SpriteSurface\n",
+                 run.options.script.c_str());
+    return false;
+  }
+  return true;
+}
+
 bool SetUpGame(Run& run) {
   // Without --game a program of one game plays it, and kxrun the demo: the
   // order in which games register differs between toolchains.
   std::vector<std::string> names = host::GameNames();
   std::string name = run.options.gameName;
   if (name.empty()) name = names.size() == 1 ? names.front() : "demo";
-  host::GameSetUp setUp = host::FindGame(name);
-  if (!setUp) {
+  if (!run.options.script.empty()) {
+    name = std::filesystem::path(run.options.script).filename().string();
+    if (!SetUpScript(run)) return false;
+  } else if (host::GameSetUp setUp = host::FindGame(name)) {
+    run.game.options = run.options.game;
+    setUp(run.game);
+  } else {
     std::string known;
     for (const std::string& n : names) known += " " + n;
     std::fprintf(stderr, "kxrun: no game named \"%s\"; the games here:%s\n", name.c_str(),
                  known.c_str());
     return false;
   }
-  run.game.options = run.options.game;
-  setUp(run.game);
   if (!host::IsAlive(run.game.window) || !host::IsAlive(run.game.surface)) {
     std::fprintf(stderr, "kxrun: the game \"%s\" made no window and surface\n", name.c_str());
     return false;
@@ -496,7 +533,7 @@ int main(int argc, char** argv) {
   if (!ParseArguments(argc, argv, run.options, error)) {
     std::fprintf(stderr,
                  "kxrun: %s\n"
-                 "usage: kxrun [--game NAME] [--window] [--frames N] [--depth D]\n"
+                 "usage: kxrun [--game NAME | FILE.bas] [--window] [--frames N] [--depth D]\n"
                  "             [--speed FRAMESPEED] [--out DIR] [--gif | --no-gif]\n"
                  "             [--gif-frames N] [--overlay] [--strict] [--frame-dump FILE]\n",
                  error.c_str());

@@ -97,5 +97,37 @@ done
   echo
   echo "Check: ${checks% }"
 } > summary.md
+
+# The scenes written as scripts (bench/basic), against the C++ forms of the
+# same runs: the frames must match theirs, the times come within the bounds.
+cmake --build --preset native-release --target kx_scenes_basic -j "$jobs"
+cmake --build --preset win32 --target kx_scenes_basic -j "$jobs"
+script_native=$root/build/native-release/bin/kx_scenes_basic
+script_win32=$root/build/win32/bin/kx_scenes_basic.exe
+"$script_native" --check > check_basic.txt
+wine "$script_win32" --check | tr -d '\r' > check_basic-wine.txt
+script_checks=""
+for impl in basic basic-wine; do
+  same=yes
+  # Each line the script form prints is one of the C++ scenes' lines, or
+  # the start of one.
+  while read -r line; do
+    grep -q -E "^$line( |\$)" check_kxsprite.txt || same=no
+  done < "check_$impl.txt"
+  if [ $same = yes ] && [ -s "check_$impl.txt" ]; then
+    script_checks+="$impl prints the C++ scenes' reference lines. "
+  else
+    script_checks+="$impl's reference lines differ from the C++ scenes' (check_$impl.txt). "
+  fi
+done
+run kxsprite-basic "$script_native"
+run kxsprite-basic-wine wine "$script_win32" --impl kxsprite-basic-wine
+{
+  echo
+  /usr/bin/python3 "$root/bench/script_ratio.py" raw_kxsprite.txt raw_kxsprite-basic.txt \
+    raw_kxsprite-wine.txt raw_kxsprite-basic-wine.txt
+  echo
+  echo "Script check: ${script_checks% }"
+} >> summary.md
 cat summary.md
 echo "summary: $out/summary.md"

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds the runner and plays a game through the plug-in: the demo, or the
-# game that --game NAME picks. Headless by default: the last frame goes to
-# out/last.png and the whole run to out/run.gif (--out DIR for another
-# folder). With --window it plays in a window from the keyboard (the demo:
-# arrows steer, Space fires, Esc or closing the window ends it), paced by the
-# real clock. --win32 plays the win32 build under Wine instead of the native
-# one; the native kxgif then turns the frames it wrote into DIR/run.gif.
+# Builds the runner and plays a game through the plug-in: the demo, the
+# game that --game NAME picks, or the script that --script FILE.bas names.
+# Headless by default: the last frame goes to out/last.png and the whole run
+# to out/run.gif (--out DIR for another folder). With --window it plays in a
+# window from the keyboard (the demo: arrows steer, Space fires, Esc or
+# closing the window ends it), paced by the real clock. --win32 plays the
+# win32 build under Wine instead of the native one; the native kxgif then
+# turns the frames it wrote into DIR/run.gif.
 # Other arguments go to the runner (--frames N, --depth D, --speed S,
 # --overlay, --no-gif, --strict ...). With KX_DEMO_PRINT set it only prints
 # the commands that would build and play, on the standard error.
@@ -20,6 +21,12 @@ while [ $# -gt 0 ]; do
     --out)
       [ $# -ge 2 ] || { echo "demo.sh: --out needs a folder" >&2; exit 2; }
       out=$(realpath -m -- "$2")  # from where the script was called
+      shift
+      ;;
+    --script)
+      [ $# -ge 2 ] || { echo "demo.sh: --script needs a file" >&2; exit 2; }
+      args+=(--script "$(realpath -m -- "$2")")  # from where the script was called
+      game=yes
       shift
       ;;
     *)

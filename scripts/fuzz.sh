@@ -8,6 +8,11 @@
 #   ./scripts/fuzz.sh -jobs=4 -workers=4 -max_total_time=3600
 # A saved input runs again in the seeded driver, which also shrinks it:
 #   build/native/bin/script_fuzz --replay build/fuzz/bin/crash-...
+# With --basic first it fuzzes the script interpreter instead: script text
+# to the loader, what loads played under a statement budget, seeded with
+# the example scripts and random valid scripts (tests/fuzz/script_corpus);
+# it learns into build/fuzz/script-corpus. A saved input plays again with
+#   build/native/bin/script_text_fuzz --scripts 0 build/fuzz/bin/crash-...
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if ! command -v clang++-14 >/dev/null; then
@@ -17,6 +22,13 @@ if ! command -v clang++-14 >/dev/null; then
 fi
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "${KX_JOBS:-6}"
+if [ "${1:-}" = --basic ]; then
+  shift
+  mkdir -p build/fuzz/script-corpus
+  cd build/fuzz/bin
+  exec ./script_text_fuzz_libfuzzer -max_len=8192 -timeout=60 -detect_leaks=0 "$@" \
+    ../script-corpus ../../../tests/fuzz/script_corpus ../../../examples/basic
+fi
 mkdir -p build/fuzz/corpus
 cd build/fuzz/bin
 # Leak checks after each input would take half the time: the host keeps

@@ -157,6 +157,55 @@ TEST_F(ExamplesTest, TheGalleryShowsEveryExample) {
   }
 }
 
+// The blocks of code after "### NAME" in code of its kind.
+std::map<std::string, std::string> Blocks(const std::string& section, const std::string& kind) {
+  std::map<std::string, std::string> blocks;
+  const std::string heading = "\n### ", open = "```" + kind + "\n", close = "```\n";
+  for (size_t at = section.find(heading); at != std::string::npos;) {
+    size_t nameEnd = section.find('\n', at + heading.size());
+    const std::string name = section.substr(at + heading.size(), nameEnd - at - heading.size());
+    size_t next = section.find(heading, nameEnd);
+    blocks[name];
+    for (size_t b = section.find(open, nameEnd); b < next; b = section.find(open, b)) {
+      b += open.size();
+      size_t end = section.find(close, b);
+      blocks[name] += section.substr(b, end - b) + '\0';
+      b = end;
+    }
+    at = next;
+  }
+  return blocks;
+}
+
+// docs/examples.md shows the heart of each example that has a script in
+// both forms, word for word as their files hold it.
+TEST_F(ExamplesTest, TheGalleryShowsBothFormsOfEachExample) {
+  const std::string source = KX_SOURCE_DIR;
+  const std::string page = ReadFile(source + "/docs/examples.md");
+  size_t from = page.find("\n## Both forms side by side\n");
+  ASSERT_NE(from, std::string::npos);
+  const std::string section = page.substr(from, page.find("\n## ", from + 1) - from);
+  std::map<std::string, std::string> scripts = Blocks(section, "basic"),
+                                     games = Blocks(section, "cpp");
+  std::vector<std::string> names = host::GameNames();
+  names.push_back("demo");
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string script = ReadFile(source + "/examples/basic/" + name + ".bas");
+    if (script.empty()) continue;
+    std::string game = ReadFile(source + "/examples/" + name + ".cpp");
+    if (game.empty()) game = ReadFile(source + "/examples/" + name + "/" + name + ".cpp");
+    ASSERT_TRUE(scripts.count(name)) << "no ### " << name;
+    for (auto [blocks, file] : {std::pair(scripts[name], script), std::pair(games[name], game)}) {
+      EXPECT_FALSE(blocks.empty());
+      for (size_t at = 0, end; (end = blocks.find('\0', at)) != std::string::npos; at = end + 1)
+        EXPECT_NE(file.find(blocks.substr(at, end - at)), std::string::npos)
+            << "not in its file:\n"
+            << blocks.substr(at, end - at);
+    }
+  }
+}
+
 // The README shows the first game whole, as its file holds it; headless the
 // basket stands still and catches the stars that fall on it.
 TEST_F(ExamplesTest, TheFirstGameIsTheReadmesAndCatchesStars) {

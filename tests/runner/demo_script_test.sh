@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # scripts/demo.sh hands the runner every argument it was given, in order,
-# names the demo only when no game is named, and with --win32 makes the GIF
+# names the demo only when no game or script is named (a script's path
+# taken from where it was called), and with --win32 makes the GIF
 # in the folder --out names. It runs in its printing mode, which builds and
 # plays nothing.
 #   demo_script_test.sh SOURCE
@@ -30,5 +31,9 @@ cmake --build --preset win32 --target kxrun -j $(nproc)
 wine ./build/win32/bin/kxrun.exe --out $work/gifs --game demo --no-gif --gif
 ./build/native-release/bin/kxgif $work/gifs/run.frames $work/gifs/run.gif" \
   --no-gif --win32 --out gifs --gif
+mkdir -p games
+expect "cmake --build --preset native-release --target kxrun -j $(nproc)
+./build/native-release/bin/kxrun --out out --script $work/games/mine.bas --window" \
+  --script games/mine.bas --window
 [ $status = 0 ] && echo "demo_script_test: demo.sh passes its arguments on"
 exit $status

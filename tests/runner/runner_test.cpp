@@ -132,6 +132,28 @@ TEST_P(RunnerTest, ScriptErrorsGiveThePlaceAndANearName) {
   EXPECT_THAT(r.out, HasSubstr("never released by the game: #"));
 }
 
+// A host error that a script's call causes is placed at the script's line,
+// not in the interpreter's source; the script's own run-time errors name
+// their place once.
+TEST_P(RunnerTest, ScriptErrorsOfAScriptGiveItsLine) {
+  const std::string file = Out("script") + ".bas";
+  std::ofstream(file) << "Window Main 64, 64\n"
+                         "  Control Surface1 As SpriteSurface 0, 0, 64, 64\n"
+                         "End Window\n"
+                         "Sub Main_Open()\n"
+                         "  Dim g As Graphics = New Picture(4, 4).Graphics\n"
+                         "  g.TextSize = 1000\n"
+                         "  Dim a(2) As Integer\n"
+                         "  a(3) = 1\n"
+                         "End Sub\n";
+  Result r = Play("script", file + " --frames 2");
+  EXPECT_THAT(r.err, HasSubstr("Graphics.TextSize: text size 1000 is not from 4 to 256\nkxrun:   "
+                               "at " +
+                               file + ":6 (in Main_Open)\n"));
+  EXPECT_THAT(r.err, HasSubstr("run-time error: index 3 is out of range 0 to 2 (in Main_Open)\n"
+                               "kxrun: host ledger"));
+}
+
 TEST_P(RunnerTest, WarningsShowWhenTheyHappen) {
   Result r = Play("late", "--game late --frames 2");
   EXPECT_EQ(r.status, 0) << "a warning is no breach";
