@@ -253,6 +253,19 @@ __attribute__((target("avx2"))) void CopyRowsMasked32Avx2(uint8_t* d, intptr_t d
     // Whole words of opacity over whole rows, as a sprite drawn uncut has:
     // no shifts and no tails.
     words += x >> 5;
+    if (n == 32) {
+      // One word a row, as the most common sprites have: without the loop
+      // over words the row's pointers stay in registers.
+      for (int64_t r = 0; r < rows; ++r, d += dStep, s += sStep, words += stride) {
+        if (r + kRowsAhead < rows) FetchRow(d + kRowsAhead * dStep, 128);
+        const uint32_t bits = *words;
+        MaskGroupAvx2(table, d, s, bits);
+        MaskGroupAvx2(table, d + 32, s + 32, bits >> 8);
+        MaskGroupAvx2(table, d + 64, s + 64, bits >> 16);
+        MaskGroupAvx2(table, d + 96, s + 96, bits >> 24);
+      }
+      return;
+    }
     for (int64_t r = 0; r < rows; ++r, d += dStep, s += sStep, words += stride) {
       if (r + kRowsAhead < rows) FetchRow(d + kRowsAhead * dStep, 4 * n);
       for (int32_t k = 0; k < n >> 5; ++k) {
@@ -278,6 +291,23 @@ __attribute__((target("avx2"))) void CopyRowsMasked32Avx2(uint8_t* d, intptr_t d
       for (; j + 8 <= count; j += 8, bits >>= 8)
         MaskGroupAvx2(table, to + 4 * j, from + 4 * j, bits);
       MaskTail32(to, from, bits, j, count);
+    }
+  }
+}
+
+// Rows of 32 bytes or more between bitmaps, a vector of 32 bytes at a
+// time; the last vector of a row overlaps the one before it.
+__attribute__((target("avx2"))) void CopyRowsAvx2(uint8_t* d, intptr_t dStep, const uint8_t* s,
+                                                  intptr_t sStep, size_t bytes, int64_t rows) {
+  for (int64_t r = 0; r < rows; ++r, d += dStep, s += sStep) {
+    size_t i = 0;
+    for (; i + 32 <= bytes; i += 32) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)));
+    }
+    if (i < bytes) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + bytes - 32),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + bytes - 32)));
     }
   }
 }
@@ -354,17 +384,22 @@ template <int S, int D>
 void CopyRectangle(const PixelRows& source, const PixelRows& destination, const Cut& c) {
   uint8_t* d = PixelAt(destination, c.dx, c.dy);
   const uint8_t* s = PixelAt(source, c.sx, c.sy);
+  // In locals: the byte stores of the rows would otherwise make the
+  // compiler read these again for every row.
+  const intptr_t dStep = destination.step, sStep = source.step;
+  const int64_t rows = c.h;
   const int32_t n = static_cast<int32_t>(c.w);
-  if (S == D && n * D >= 512) {
+  const size_t bytes = static_cast<size_t>(c.w) * D;
+  if (S == D && bytes >= 512) {
     // Rows of a whole view: the library's copy has the widest moves the
     // processor has.
-    const size_t bytes = static_cast<size_t>(c.w) * D;
-    for (int64_t r = 0; r < c.h; ++r, d += destination.step, s += source.step) {
-      std::memcpy(d, s, bytes);
-    }
+    for (int64_t r = 0; r < rows; ++r, d += dStep, s += sStep) std::memcpy(d, s, bytes);
     return;
   }
-  for (int64_t r = 0; r < c.h; ++r, d += destination.step, s += source.step) CopyRun<S, D>(d, s, n);
+#if defined(__i386__) || defined(__x86_64__)
+  if (S == D && bytes >= 32 && HasAvx2()) return CopyRowsAvx2(d, dStep, s, sStep, bytes, rows);
+#endif
+  for (int64_t r = 0; r < rows; ++r, d += dStep, s += sStep) CopyRun<S, D>(d, s, n);
 }
 
 template <int S, int D>
