@@ -344,7 +344,7 @@ constexpr int kDefaultTextSize = 12;
 constexpr int kSmallestTextSize = 4;
 constexpr int kLargestTextSize = 256;
 struct TextMetrics {
-  int width;   // the advance of the whole text
+  int width;   // the advance of the whole text, held to the range of int
   int height;  // ascent and descent: the height of a line
   int ascent;  // from the top of a line to its baseline
 };

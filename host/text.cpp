@@ -4,12 +4,15 @@
 // coverage is cut to quarters before it is mixed in integers, so that the
 // floating point inside the rasteriser (compiled for SSE on both targets)
 // decides nothing but the glyphs' own coverage.
+#include <algorithm>
+#include <climits>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/internal.h"
+#include "host/truetype.h"
 
 #define STBTT_STATIC
 #define STB_TRUETYPE_IMPLEMENTATION
@@ -39,6 +42,7 @@ struct Glyph {
 struct Font {
   std::vector<uint8_t> bytes;
   stbtt_fontinfo info = {};
+  FontMap map;
   int unitsPerEm = 0, ascent = 0, descent = 0;  // descent below the baseline, positive
   std::map<uint64_t, Glyph> glyphs;             // by size and glyph index
 };
@@ -88,7 +92,10 @@ std::string Open(const std::string& path, std::unique_ptr<Font>& font) {
   auto f = std::make_unique<Font>();
   const std::string problem = ReadWholeFile(path, kLargestFont, f->bytes);
   if (!problem.empty()) return path + ": " + problem;
-  if (!TablesInFile(f->bytes) || stbtt_GetFontOffsetForIndex(f->bytes.data(), 0) != 0 ||
+  if (!TablesInFile(f->bytes)) return path + ": not a TrueType font";
+  const std::string broken = CheckTrueType(f->bytes, f->map);
+  if (!broken.empty()) return path + ": not a usable font (" + broken + ")";
+  if (stbtt_GetFontOffsetForIndex(f->bytes.data(), 0) != 0 ||
       !stbtt_InitFont(&f->info, f->bytes.data(), 0)) {
     return path + ": not a TrueType font";
   }
@@ -156,7 +163,7 @@ uint32_t NextCharacter(const std::string& text, size_t& at) {
 }
 
 const Glyph& GlyphOf(Font& font, uint32_t character, int size) {
-  const int index = stbtt_FindGlyphIndex(&font.info, static_cast<int>(character));
+  const int index = font.map.Glyph(character);
   const uint64_t key = static_cast<uint64_t>(size) << 32 | static_cast<uint32_t>(index);
   auto found = font.glyphs.find(key);
   if (found != font.glyphs.end()) return found->second;
@@ -165,12 +172,16 @@ const Glyph& GlyphOf(Font& font, uint32_t character, int size) {
   int advance = 0, bearing = 0;
   stbtt_GetGlyphHMetrics(&font.info, index, &advance, &bearing);
   g.advance = ToPixels(font, advance, size);
+  if (!font.map.Drawable(static_cast<uint16_t>(index))) return g;  // a broken outline
   const float scale = stbtt_ScaleForMappingEmToPixels(&font.info, static_cast<float>(size));
   int x1 = 0, y1 = 0;
   stbtt_GetGlyphBitmapBox(&font.info, index, scale, scale, &g.left, &g.top, &x1, &y1);
   g.width = x1 - g.left;
   g.height = y1 - g.top;
-  if (g.width <= 0 || g.height <= 0) {
+  // A box far beyond the em comes only from a broken font: it draws nothing
+  // rather than take memory by the gigabyte.
+  const int largest = 4 * size + 16;
+  if (g.width <= 0 || g.height <= 0 || g.width > largest || g.height > largest) {
     g.width = g.height = 0;
     return g;
   }
@@ -212,8 +223,11 @@ void Draw(Font& font, Pixels& p, const std::string& text, int x, int y, uint32_t
 
 TextMetrics Measure(Font& font, const std::string& text, int size) {
   TextMetrics m = {0, 0, 0};
+  // A font of few units an em has advances of thousands of pixels.
+  long long width = 0;
   for (size_t at = 0; at < text.size();)
-    m.width += GlyphOf(font, NextCharacter(text, at), size).advance;
+    width += GlyphOf(font, NextCharacter(text, at), size).advance;
+  m.width = static_cast<int>(std::clamp<long long>(width, INT_MIN, INT_MAX));
   m.ascent = ToPixels(font, font.ascent, size);
   m.height = m.ascent + ToPixels(font, font.descent, size);
   return m;

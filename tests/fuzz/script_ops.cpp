@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <set>
 
 #include "host/host.h"
 #include "host/keys.h"
@@ -13,6 +14,7 @@
 #include "module/engine/sprite_list.h"
 #include "module/gdi/offscreen_bitmap.h"
 #include "platform/win32_api.h"
+#include "tests/fuzz/broken_files.h"
 #ifndef _WIN32
 #include "platform/stand_in.h"
 #endif
@@ -66,6 +68,10 @@ enum Code : uint8_t {
   kFillTile,
   kHandlers,
   kCrowd,
+  kLoadPicture,
+  kGraphics,
+  kWrongKind,
+  kFont,
   kCodeCount
 };
 
@@ -74,7 +80,8 @@ const char* const kCodeNames[kCodeCount] = {
     "Stop",           "Scroll",       "PaintTile",    "KeyTest",     "NewSprite",   "Attach",
     "NewLooseSprite", "SetSpriteInt", "SetImage",     "ReadSprite",  "CloseSprite", "ReleaseSprite",
     "Redraw",         "OpenWindow",   "CloseControl", "NewSurface",  "PostClose",   "Pump",
-    "Input",          "Clock",        "Fault",        "FillTile",    "Handlers",    "Crowd"};
+    "Input",          "Clock",        "Fault",        "FillTile",    "Handlers",    "Crowd",
+    "LoadPicture",    "Graphics",     "WrongKind",    "Font"};
 
 const char* const kSurfaceInts[] = {"FrameSpeed",  "Depth",      "SurfaceWidth", "SurfaceHeight",
                                     "SurfaceLeft", "SurfaceTop", "ScrollX",      "ScrollY"};
@@ -114,6 +121,24 @@ constexpr int kSurfaceSlots = 2;
 constexpr int kSpriteSlots = 8;
 // Handlers run operations of their own only this deep.
 constexpr int kMaxDepth = 3;
+
+constexpr int kLoadedSlots = 2;
+constexpr int kGraphicsSlots = 3;
+constexpr int kStaleSlots = 4;
+
+// Text to draw: empty, plain, accented, a character the font lacks, broken
+// UTF-8 (a stray byte, a cut sequence, an overlong form, a surrogate).
+const char* const kTexts[] = {
+    "",
+    "Score 0",
+    "W",
+    "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC",
+    "\xF0\x9F\x98\x80",
+    "\xFF\xFE bad",
+    "cut \xE2\x82",
+    "\xC0\xAF \xED\xA0\x80",
+    "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM"};
+const size_t kTextCount = sizeof kTexts / sizeof kTexts[0];
 
 const char* const kMessages[] = {"srcDC is nil", "destDC is nil", "selfDC is nil\n", "g is nil\n",
                                  "new sTilePic is nil\n"};
@@ -216,6 +241,9 @@ class Session {
     // before the window goes.
     Pump(100000);
     host::CloseWindow(window_);
+    for (HostObject& g : graphics_) Release(g);
+    for (HostObject& p : loaded_) Release(p);
+    for (const std::string& file : scratch_) std::remove(file.c_str());
     for (HostObject& s : sprites_) Release(s);
     for (HostObject& c : surfaces_) Release(c);
     for (HostObject& p : pictures_) Release(p);
@@ -282,8 +310,8 @@ class Session {
   void Check(const std::string& when, bool withLedger) {
     if (withLedger) {
       const std::vector<std::string> errors = host::LedgerErrors();
-      if (!errors.empty()) {
-        Fail(when + ": ledger: " + errors.front());
+      if (errors.size() > accepted_) {
+        Fail(when + ": ledger: " + errors[accepted_]);
         return;
       }
     }
@@ -362,6 +390,190 @@ class Session {
       if (SpriteAt(d, i) == sprite) return true;
     }
     return false;
+  }
+
+  // The script errors an operation makes on purpose: each must be one that
+  // names what the operation called. Anything else fails the sequence.
+  void AcceptErrors(std::initializer_list<const char*> prefixes) {
+    const std::vector<std::string> errors = host::LedgerErrors();
+    for (size_t i = accepted_; i < errors.size(); i++) {
+      bool known = false;
+      for (const char* prefix : prefixes) known = known || errors[i].rfind(prefix, 0) == 0;
+      if (!known) {
+        Fail("ledger: " + errors[i]);
+        return;
+      }
+    }
+    accepted_ = errors.size();
+  }
+
+  // A sprite slot let go: its sprite may live on in a surface, or be freed.
+  void ReleaseSprite(HostObject& slot) {
+    if (slot) stale_[staleNext_++ % kStaleSlots] = slot;
+    Release(slot);
+  }
+
+  // A graphics object: the script's (0 to 2) or the innermost PaintTile
+  // handler's, if one runs.
+  HostObject GraphicsIn(uint8_t slot) {
+    if (slot % 4 < kGraphicsSlots) return graphics_[slot % 4];
+    for (size_t i = contexts_.size(); i-- > 0;) {
+      if (contexts_[i].kind == kPaintTileEvent) return contexts_[i].graphics;
+    }
+    return nullptr;
+  }
+
+  // Any picture: a made one, a loaded one, or none.
+  HostObject AnyPicture(uint8_t index) {
+    return index % 4 == 3 ? loaded_[index / 4 % kLoadedSlots] : PictureIn(index / 4);
+  }
+
+  // An object of any kind, alive or freed, or a pointer no object has: what
+  // a script that mixes its variables up passes.
+  HostObject AnyObject(uint32_t pick) {
+    switch (pick % 9) {
+      case 0:
+        return AnyPicture(static_cast<uint8_t>(pick >> 4));
+      case 1:
+        return window_;
+      case 2:
+        return surfaces_[pick >> 4 & 1];
+      case 3:
+        return graphics_[(pick >> 4) % kGraphicsSlots];
+      case 4:
+        return stale_[(pick >> 4) % kStaleSlots];
+      case 5:
+        return SpriteIn(static_cast<uint8_t>(pick >> 4));
+      case 6:
+        return &notAnObject_;
+      case 7:
+        return GraphicsIn(static_cast<uint8_t>(pick >> 4));
+      default:
+        return nullptr;
+    }
+  }
+
+  void LoadPicture(const Op& op) {
+    const std::string path = WriteScratchFile(op.b % 2 ? "picture.bmp" : "picture.png",
+                                              PictureFile(op.a, op.b, op.x, op.y, Telling(op.b)));
+    scratch_.insert(path);
+    HostObject& slot = loaded_[op.a >> 3 & 1];
+    Release(slot);
+    slot = host::LoadPicture(path);
+    if (slot && (host::PictureWidth(slot) < 1 || host::PictureHeight(slot) < 1)) {
+      Fail("a loaded picture without pixels");
+    }
+    AcceptErrors({"LoadPicture: "});
+  }
+
+  void UseGraphics(const Op& op) {
+    HostObject g = GraphicsIn(op.b);
+    const std::string text = kTexts[static_cast<uint32_t>(op.y) % kTextCount];
+    switch (op.a % 9) {
+      case 0: {
+        HostObject& slot = graphics_[op.b % kGraphicsSlots];
+        Release(slot);
+        slot = host::PictureGraphics(AnyPicture(op.b >> 2));
+        break;
+      }
+      case 1:
+        host::SetForeColor(g, static_cast<uint32_t>(op.x));
+        if (g && host::IsAlive(g) && host::ForeColor(g) != (static_cast<uint32_t>(op.x) & 0xFFFFFF))
+          Fail("ForeColor does not read back");
+        break;
+      case 2:
+        host::FillRect(g, op.x, op.y, Telling(op.b >> 2), Telling(op.a >> 4));
+        break;
+      case 3:
+        host::DrawPicture(g, AnyPicture(op.a >> 4 | (op.b & 0xF0)), op.x, op.y);
+        break;
+      case 4:
+        host::SetPixel(g, op.x, op.y, static_cast<uint32_t>(op.x ^ op.y));
+        host::Pixel(g, op.x, op.y);
+        break;
+      case 5:
+        host::DrawString(g, text, op.x, Telling(op.b >> 2));
+        break;
+      case 6:
+        host::SetTextSize(g, op.x);
+        host::TextSize(g);
+        break;
+      case 7: {
+        // Into a picture or a graphics object, at a size that may be refused.
+        HostObject to = op.b & 0x80 ? AnyPicture(op.b >> 2) : g;
+        host::DrawText(to, text, op.x, Telling(op.a >> 4), static_cast<uint32_t>(op.y),
+                       Telling(op.b >> 3));
+        host::MeasureText(text, Telling(op.b >> 3));
+        break;
+      }
+      default: {
+        HostObject p = AnyPicture(op.b);
+        host::PictureWidth(p);
+        host::PictureHeight(p);
+        break;
+      }
+    }
+    AcceptErrors({"Graphics.", "Picture.", "DrawText: ", "MeasureText: "});
+  }
+
+  // Script members given objects or values of the wrong kind: each is a
+  // script error, or does what a right one does.
+  void UseWrongKind(const Op& op, HostObject control) {
+    const HostObject wrong = AnyObject(static_cast<uint32_t>(op.x));
+    switch (op.a % 6) {
+      case 0:
+        if (control) host::Call(control, "Attach", {wrong});
+        break;
+      case 1:
+        if (HostObject sprite = SpriteIn(op.b)) host::Set(sprite, "Image", wrong);
+        break;
+      case 2:
+        if (control) host::Set(control, "Backdrop", wrong);
+        break;
+      case 3:
+        if (control) {
+          HostObject& slot = sprites_[op.b % kSpriteSlots];
+          ReleaseSprite(slot);
+          slot = host::Call(control, "NewSprite", {wrong, op.y, Telling(op.b)}).o;
+        }
+        break;
+      case 4:
+        // Integer and Boolean apart.
+        if (control) {
+          host::Set(control, kSurfaceInts[op.b % 8], host::Value::Bool(op.y & 1));
+          host::Set(control, op.b & 8 ? "ClickToClose" : "ClickToStop", op.y);
+          host::Call(control, "Scroll", {host::Value::Bool(op.y & 1), op.y});
+        }
+        break;
+      default:
+        if (HostObject sprite = SpriteIn(op.b)) host::Set(sprite, "X", wrong);
+        host::DrawPicture(GraphicsIn(op.b), wrong, op.y, 0);
+        host::DrawText(wrong, "x", 0, op.y, 0);
+        break;
+    }
+    AcceptErrors({"Call: ", "Set: ", "Graphics.", "DrawText: "});
+  }
+
+  // A broken font: loading it is refused or text comes out somehow, never
+  // a crash; the default font comes back afterwards.
+  void UseBrokenFont(const Op& op) {
+    // Beside the program, where the builds of games put it, or where Debian does.
+    const std::string module = host::ModulePath();
+    std::vector<uint8_t> font = BrokenFont(
+        module.substr(0, module.find_last_of("\\/") + 1) + "DejaVuSansMono.ttf", op.a, op.x, op.y);
+    if (font.empty()) {
+      font = BrokenFont("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", op.a, op.x, op.y);
+    }
+    if (font.empty()) return;
+    const std::string path = WriteScratchFile("font.ttf", font);
+    scratch_.insert(path);
+    if (host::SetFont(path)) {
+      HostObject p = AnyPicture(op.b);
+      host::DrawText(p, kTexts[op.b % kTextCount], 2, 20, 0x102030, 4 + op.b % 60);
+      host::MeasureText(kTexts[op.a % kTextCount], 4 + op.a % 200);
+    }
+    host::SetFont("");
+    AcceptErrors({"SetFont: ", "DrawText: ", "MeasureText: "});
   }
 
   bool Closed(HostObject control) { return SurfaceData(control)->Closed != 0; }
@@ -497,7 +709,7 @@ class Session {
       case kNewSprite: {
         if (!control) break;
         HostObject& slot = sprites_[op.b % kSpriteSlots];
-        Release(slot);
+        ReleaseSprite(slot);
         slot = host::Call(control, "NewSprite", {PictureIn(op.b / kSpriteSlots), op.x, op.y}).o;
         break;
       }
@@ -506,7 +718,7 @@ class Session {
         break;
       case kNewLooseSprite: {
         HostObject& slot = sprites_[op.b % kSpriteSlots];
-        Release(slot);
+        ReleaseSprite(slot);
         slot = host::NewInstance("Sprite");
         break;
       }
@@ -525,7 +737,7 @@ class Session {
         if (HostObject sprite = SpriteIn(op.a)) host::Call(sprite, "Close");
         break;
       case kReleaseSprite:
-        Release(sprites_[op.a % kSpriteSlots]);
+        ReleaseSprite(sprites_[op.a % kSpriteSlots]);
         break;
       case kRedraw:
         if (control && !Closed(control)) host::RedrawControl(control);
@@ -609,6 +821,18 @@ class Session {
           }
         }
         break;
+      case kLoadPicture:
+        LoadPicture(op);
+        break;
+      case kGraphics:
+        UseGraphics(op);
+        break;
+      case kWrongKind:
+        UseWrongKind(op, control);
+        break;
+      case kFont:
+        UseBrokenFont(op);
+        break;
     }
   }
 
@@ -623,6 +847,13 @@ class Session {
   HostObject surfaces_[kSurfaceSlots] = {};
   HostObject sprites_[kSpriteSlots] = {};
   std::vector<HostObject> pictures_;
+  HostObject loaded_[kLoadedSlots] = {};
+  HostObject graphics_[kGraphicsSlots] = {};
+  HostObject stale_[kStaleSlots] = {};
+  size_t staleNext_ = 0;
+  uint8_t notAnObject_ = 0;
+  std::set<std::string> scratch_;
+  size_t accepted_ = 0;
   int baseline_ = 0;
   bool faultsArmed_ = false;
   int dcs_ = 0;
@@ -713,9 +944,10 @@ std::string Describe(const Op& op) {
 std::vector<Op> Generate(uint64_t seed, size_t count, bool faults) {
   // Weights: what a game script does most, and what reaches the most code.
   static const uint8_t kWeights[kCodeCount] = {
-      10, 2, 3, 2, 10, 4, 2, 9, 4, 2,   // SetSurfaceInt ... KeyTest
-      8,  3, 2, 9, 4,  2, 3, 2, 2, 1,   // NewSprite ... OpenWindow
-      1,  2, 1, 1, 2,  2, 2, 2, 2, 2};  // CloseControl ... Crowd
+      10, 2, 3, 2, 10, 4, 2, 9, 4, 2,  // SetSurfaceInt ... KeyTest
+      8,  3, 2, 9, 4,  2, 3, 2, 2, 1,  // NewSprite ... OpenWindow
+      1,  2, 1, 1, 2,  2, 2, 2, 2, 2,  // CloseControl ... Crowd
+      3,  6, 4, 1};                    // LoadPicture ... Font
   int total = 0;
   for (uint8_t w : kWeights) total += w;
   Random random{seed};

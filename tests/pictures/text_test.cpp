@@ -4,10 +4,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 
@@ -172,6 +176,127 @@ TEST_F(Text, AMissingOrBrokenFontIsReportedAndDrawsNothing) {
   EXPECT_THAT(host::LedgerErrors(), testing::SizeIs(4));
   std::filesystem::remove(broken);
   host::Unlock(picture);
+}
+
+// The bytes of the font beside the program.
+std::vector<char> DefaultFont() {
+  const std::string module = host::ModulePath();
+  std::ifstream in(module.substr(0, module.find_last_of("\\/") + 1) + "DejaVuSansMono.ttf",
+                   std::ios::binary);
+  return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Fonts whose offsets or glyphs lead outside the file or into a loop: the
+// rasteriser follows them as they are. A font whose tables do is refused
+// when set, and text then draws nothing; a glyph that does is drawn as
+// nothing, the others as ever.
+TEST_F(Text, AFontThatWouldBeReadOutsideItselfIsRefusedOrItsBrokenGlyphsSkipped) {
+  const std::vector<char> font = DefaultFont();
+  ASSERT_GT(font.size(), 1000u);
+  auto at = [](const std::vector<char>& b, size_t i) { return static_cast<uint8_t>(b[i]); };
+  auto read32 = [&](const std::vector<char>& b, size_t i) {
+    return static_cast<uint32_t>(at(b, i)) << 24 | at(b, i + 1) << 16 | at(b, i + 2) << 8 |
+           at(b, i + 3);
+  };
+  auto write16 = [](std::vector<char>& b, size_t i, uint32_t v) {
+    b[i] = static_cast<char>(v >> 8);
+    b[i + 1] = static_cast<char>(v);
+  };
+  auto write32 = [&](std::vector<char>& b, size_t i, uint32_t v) {
+    write16(b, i, v >> 16);
+    write16(b, i + 2, v);
+  };
+  auto table = [&](const std::vector<char>& b, const char* tag) -> size_t {
+    const size_t count = at(b, 4) << 8 | at(b, 5);
+    for (size_t i = 0; i < count; i++) {
+      if (std::equal(tag, tag + 4, b.begin() + 12 + 16 * i)) return read32(b, 12 + 16 * i + 8);
+    }
+    return 0;
+  };
+  // In this font 'A' is glyph 36 and 'B' 37, their places in a table of 32-bit offsets.
+  const std::string missing = "\xF4\x8F\xBF\xBF";  // U+10FFFF: no font has it
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<char>&)> breakIt;
+    const char* refusal;  // empty: the font is taken
+    const char* blank;    // text that draws nothing
+    const char* visible;  // text that draws
+  } cases[] = {
+      {"every Unicode character map far outside the file",
+       [&](std::vector<char>& b) {
+         const size_t cmap = table(b, "cmap");
+         const size_t records = at(b, cmap + 2) << 8 | at(b, cmap + 3);
+         for (size_t i = 0; i < records; i++) write32(b, cmap + 4 + 8 * i + 4, 0x7FFFFF00);
+       },
+       "character map out of place", "A", ""},
+      {"'B' placed 2 GB into its table, which takes 'A' past its end",
+       [&](std::vector<char>& b) { write32(b, table(b, "loca") + 4 * 37, 0x7FFFFFF0); }, "", "AB",
+       "W"},
+      {"the missing-glyph box made of itself",
+       [&](std::vector<char>& b) {
+         const size_t glyf = table(b, "glyf");
+         write16(b, glyf, 0xFFFF);       // components, not contours
+         write16(b, glyf + 10, 0x0002);  // placed by x and y bytes, the last
+         write16(b, glyf + 12, 0);       // glyph 0
+         write16(b, glyf + 14, 0);
+       },
+       "", missing.c_str(), "A"},
+  };
+  const std::string path = (std::filesystem::current_path() / "broken_glyphs.ttf").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<char> bytes = font;
+    c.breakIt(bytes);
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
+    const size_t errors = host::LedgerErrors().size();
+    EXPECT_EQ(host::SetFont(path), *c.refusal == 0);
+    HostObject blank = host::NewPicture(40, 20), drawn = host::NewPicture(40, 20);
+    const uint64_t white = Hash(blank);
+    host::DrawText(blank, c.blank, 0, 15, 0);
+    host::DrawText(drawn, c.visible, 0, 15, 0);
+    EXPECT_EQ(Hash(blank), white);
+    if (*c.visible) {
+      EXPECT_NE(Hash(drawn), white);
+    }
+    if (*c.refusal) {
+      EXPECT_THAT(host::LedgerErrors(), testing::Contains(HasSubstr(c.refusal)));
+    } else {
+      EXPECT_EQ(host::LedgerErrors().size(), errors);
+      EXPECT_GT(host::MeasureText(c.blank).width, 0);  // advances stay
+    }
+    host::Unlock(blank);
+    host::Unlock(drawn);
+  }
+  std::filesystem::remove(path);
+}
+
+// 16 units an em, the fewest a font may have: at 256 pixels an em, 'M'
+// advances 19 728 pixels and its box is 16 times the em.
+TEST_F(Text, AFontOfFewUnitsAnEmMeasuresLongTextWithinRange) {
+  std::vector<char> font = DefaultFont();
+  ASSERT_GT(font.size(), 1000u);
+  const size_t count = static_cast<uint8_t>(font[4]) << 8 | static_cast<uint8_t>(font[5]);
+  for (size_t i = 0; i < count; i++) {
+    const size_t entry = 12 + 16 * i;
+    if (std::string(&font[entry], 4) != "head") continue;
+    size_t head = 0;
+    for (int k = 8; k < 12; k++) head = head << 8 | static_cast<uint8_t>(font[entry + k]);
+    font[head + 18] = 0;
+    font[head + 19] = 16;
+  }
+  const std::string path = (std::filesystem::current_path() / "few_units.ttf").string();
+  std::ofstream(path, std::ios::binary)
+      .write(font.data(), static_cast<std::streamsize>(font.size()));
+  ASSERT_TRUE(host::SetFont(path));
+  EXPECT_EQ(host::MeasureText("M", 256).width, 19728);
+  EXPECT_EQ(host::MeasureText(std::string(120000, 'M'), 256).width, INT_MAX);
+  HostObject picture = host::NewPicture(64, 64), blank = host::NewPicture(64, 64);
+  host::DrawText(picture, "M", 0, 40, 0, 256);  // a box of gigabytes: nothing drawn
+  EXPECT_EQ(Hash(picture), Hash(blank));
+  EXPECT_THAT(host::LedgerErrors(), IsEmpty());
+  std::filesystem::remove(path);
+  host::Unlock(picture);
+  host::Unlock(blank);
 }
 
 }  // namespace
