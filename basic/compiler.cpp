@@ -22,7 +22,7 @@ int Program::LineAt(int pc) const {
 
 namespace {
 
-// A declaration the plug-in registered: "Name(a as T, ...) as R".
+// A declaration the plug-in registered, in the script's types.
 struct Signature {
   std::string name;
   std::vector<Type> params;
@@ -30,47 +30,17 @@ struct Signature {
   bool valid = true;
 };
 
-std::string Trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
-  return a == std::string::npos ? "" : s.substr(a, b - a + 1);
-}
-
-// "x as T" split at its " as ".
-void SplitAs(const std::string& text, std::string& left, std::string& right) {
-  std::string lower = Lower(text);
-  size_t at = lower.find(" as ");
-  left = Trim(at == std::string::npos ? text : text.substr(0, at));
-  right = at == std::string::npos ? "" : Trim(text.substr(at + 4));
-}
-
-Signature ParseDeclaration(const std::string& declaration) {
+Signature SignatureOf(const std::string& declaration) {
+  host::Declaration d = host::ParseDeclaration(declaration);
   Signature s;
-  size_t open = declaration.find('(');
-  std::string result;
-  if (open == std::string::npos) {
-    SplitAs(declaration, s.name, result);
-  } else {
-    s.name = Trim(declaration.substr(0, open));
-    size_t close = declaration.find(')', open);
-    if (close == std::string::npos) {
-      s.valid = false;
-      return s;
-    }
-    std::string list = declaration.substr(open + 1, close - open - 1), ignored;
-    SplitAs(" " + declaration.substr(close + 1), ignored, result);
-    size_t start = 0;
-    while (!Trim(list).empty()) {
-      size_t comma = list.find(',', start);
-      std::string name, type;
-      SplitAs(list.substr(start, comma == std::string::npos ? comma : comma - start), name, type);
-      s.params.push_back(TypeNamed(type));
-      if (s.params.back() == Type::Error) s.valid = false;
-      if (comma == std::string::npos) break;
-      start = comma + 1;
-    }
+  s.name = d.name;
+  s.valid = d.valid;
+  for (const std::string& type : d.parameterTypes) {
+    s.params.push_back(TypeNamed(type));
+    if (s.params.back() == Type::Error) s.valid = false;
   }
-  if (!result.empty()) {
-    s.result = TypeNamed(result);
+  if (!d.resultType.empty()) {
+    s.result = TypeNamed(d.resultType);
     if (s.result == Type::Error) s.valid = false;
   }
   return s;
@@ -524,7 +494,7 @@ class Compiler {
       std::vector<std::string> names;
       const host::EventInfo* found = nullptr;
       for (const host::EventInfo& e : cls->events) {
-        names.push_back(ParseDeclaration(e.declaration).name);
+        names.push_back(SignatureOf(e.declaration).name);
         if (Lower(names.back()) == event) found = &e;
       }
       if (!found) {
@@ -534,7 +504,7 @@ class Compiler {
                   (close.empty() ? "" : "; did you mean " + ownerText + "_" + close + "?"));
         continue;
       }
-      Signature sig = ParseDeclaration(found->declaration);
+      Signature sig = SignatureOf(found->declaration);
       bool matches = !proc->isFunction && sig.params.size() == proc->params.size();
       for (size_t i = 0; matches && i < sig.params.size(); i++)
         matches = sig.params[i] == proc->params[i].type;
@@ -1468,8 +1438,7 @@ class Compiler {
     const host::ClassInfo* cls = host::FindClass(TypeName(t));
     if (!cls) return names;
     for (const PropertyEntry& p : cls->properties) names.push_back(p.name);
-    for (const host::MethodInfo& m : cls->methods)
-      names.push_back(ParseDeclaration(m.declaration).name);
+    for (const host::MethodInfo& m : cls->methods) names.push_back(SignatureOf(m.declaration).name);
     return names;
   }
 
@@ -1518,7 +1487,7 @@ class Compiler {
       for (Expr* a : args) Discard(Expression(a));
       return {};
     }
-    Signature sig = ParseDeclaration(method.row.declaration);
+    Signature sig = SignatureOf(method.row.declaration);
     if (!sig.valid) {
       Error(member->at, cls + "." + member->text + " is declared \"" + method.row.declaration +
                             "\", which a script cannot call");

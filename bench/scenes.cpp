@@ -20,19 +20,20 @@
 // time, as variant reread-floor, a bare loop of the loads by which one
 // detection reads the places of the sprites again after its events.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "bench/scene_checks.h"
 #include "host/host.h"
 #include "module/engine/records.h"
 #include "platform/stand_in.h"
 
 namespace {
 
+using bench::Crc32;
+using bench::NowNs;
 using host::Call;
 using host::Set;
 
@@ -211,31 +212,8 @@ void TearDown(Scene& scene) {
   scene = Scene();
 }
 
-// CRC-32 as zlib computes it.
-uint32_t Crc32(const std::vector<uint8_t>& bytes) {
-  static uint32_t table[256];
-  if (!table[1])
-    for (uint32_t i = 0; i < 256; i++) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      table[i] = c;
-    }
-  uint32_t c = 0xFFFFFFFFu;
-  for (uint8_t b : bytes) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
-}
-
 std::vector<uint8_t> ViewBytes(const Scene& scene, int width = kWidth, int height = kHeight) {
-  std::vector<uint8_t> bytes;
-  bytes.reserve(static_cast<size_t>(width) * height * 3);
-  for (int y = 0; y < height; y++)
-    for (int x = 0; x < width; x++) {
-      uint32_t rgb = host::FramebufferPixel(scene.window, x, y);
-      bytes.push_back(rgb >> 16 & 255);
-      bytes.push_back(rgb >> 8 & 255);
-      bytes.push_back(rgb & 255);
-    }
-  return bytes;
+  return bench::ViewBytes(scene.window, width, height);
 }
 
 uint32_t ViewCrc(const Scene& scene) { return Crc32(ViewBytes(scene)); }
@@ -406,12 +384,6 @@ void EmitGdiCalls(const std::string& scene, const char* variant, long frames,
   std::fflush(stdout);
 }
 
-double NowNs() {
-  return std::chrono::duration<double, std::nano>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 void Emit(const std::string& scene, const char* variant, int block, int n, double ns,
           const std::string& extra) {
   std::printf("RESULT impl=%s scene=%s variant=%s block=%d n=%d us=%.4f%s%s\n", gImpl.c_str(),
@@ -499,45 +471,21 @@ bool Bench(const std::string& name, const Filters& filters, int blocks, int fram
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool check = false;
-  int blocks = 5, frames = 500, warmup = 50;
-  std::vector<std::string> scenes;
-  Filters filters;
-  for (int i = 1; i < argc; i++) {
-    std::string a = argv[i];
-    bool hasValue = i + 1 < argc;
-    if (a == "--check")
-      check = true;
-    else if (a == "--scene" && hasValue)
-      scenes.push_back(argv[++i]);
-    else if (a == "--variant" && hasValue)
-      filters.variants.push_back(argv[++i]);
-    else if (a == "--blocks" && hasValue)
-      blocks = std::atoi(argv[++i]);
-    else if (a == "--frames" && hasValue)
-      frames = std::atoi(argv[++i]);
-    else if (a == "--warmup" && hasValue)
-      warmup = std::atoi(argv[++i]);
-    else if (a == "--impl" && hasValue)
-      gImpl = argv[++i];
-    else {
-      std::fprintf(stderr, "bad argument %s\n", argv[i]);
-      return 2;
-    }
-  }
-  host::Reset();
-  if (!host::LoadModule(host::ModulePath())) {
-    std::fprintf(stderr, "cannot load %s\n", host::ModulePath().c_str());
-    return 1;
-  }
-  if (check) {
+  bench::SceneOptions options;
+  options.impl = gImpl;
+  if (!bench::ReadSceneOptions(argc, argv, true, options)) return 2;
+  gImpl = options.impl;
+  if (!bench::LoadPlugin()) return 1;
+  if (options.check) {
     Check();
   } else {
     std::printf("INFO impl=%s view=%dx%d depth=32 frame_speed=0\n", gImpl.c_str(), kWidth, kHeight);
+    std::vector<std::string> scenes = options.scenes;
     if (scenes.empty())
       scenes = {"S1", "S2-10", "S2-100", "S2-1000", "S3", "S4-50", "S4-200", "S4-1000"};
+    const Filters filters{options.variants};
     for (const std::string& name : scenes)
-      if (!Bench(name, filters, blocks, frames, warmup)) return 2;
+      if (!Bench(name, filters, options.blocks, options.frames, options.warmup)) return 2;
   }
   for (const std::string& breach : host::LedgerErrors()) {
     std::fprintf(stderr, "host ledger: %s\n", breach.c_str());

@@ -10,19 +10,19 @@
 // Each script's Run plays a batch of frames (S2: 50, S4: 20), so frames and
 // warmup are rounded up to whole batches.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "basic/basic.h"
+#include "bench/scene_checks.h"
 #include "host/host.h"
 
 namespace {
 
-std::string gImpl = "kxsprite-basic";
+// The view of the scripts' windows (Window Main 640, 480).
+constexpr int kWidth = 640, kHeight = 480;
 
 struct Scene {
   const char* name;
@@ -30,29 +30,6 @@ struct Scene {
   const char* variant;
 };
 const Scene kScenes[] = {{"S2-1000", 50, "run"}, {"S4-1000", 20, "detect"}};
-
-uint32_t Crc32(const std::vector<uint8_t>& bytes) {
-  static uint32_t table[256];
-  if (!table[1])
-    for (uint32_t i = 0; i < 256; i++) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      table[i] = c;
-    }
-  uint32_t c = 0xFFFFFFFFu;
-  for (uint8_t b : bytes) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
-}
-
-uint32_t ViewCrc(HostObject window) {
-  std::vector<uint8_t> bytes;
-  for (uint32_t rgb : host::ReadFramebuffer(window)) {
-    bytes.push_back(rgb >> 16 & 255);
-    bytes.push_back(rgb >> 8 & 255);
-    bytes.push_back(rgb & 255);
-  }
-  return Crc32(bytes);
-}
 
 struct Played {
   std::unique_ptr<basic::Script> script;
@@ -77,12 +54,6 @@ int RunFrames(const Scene& scene, Played& played, int frames) {
   return runs * scene.batch;
 }
 
-double NowNs() {
-  return std::chrono::duration<double, std::nano>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 std::string Pairs(Played& played) {
   std::vector<std::string> summary = played.script->Summary();
   return summary.empty() ? "" : summary[0];
@@ -91,59 +62,38 @@ std::string Pairs(Played& played) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool check = false;
-  int blocks = 5, frames = 500, warmup = 50;
-  std::vector<std::string> names;
-  for (int i = 1; i < argc; i++) {
-    std::string a = argv[i];
-    bool hasValue = i + 1 < argc;
-    if (a == "--check")
-      check = true;
-    else if (a == "--scene" && hasValue)
-      names.push_back(argv[++i]);
-    else if (a == "--blocks" && hasValue)
-      blocks = std::atoi(argv[++i]);
-    else if (a == "--frames" && hasValue)
-      frames = std::atoi(argv[++i]);
-    else if (a == "--warmup" && hasValue)
-      warmup = std::atoi(argv[++i]);
-    else if (a == "--impl" && hasValue)
-      gImpl = argv[++i];
-    else {
-      std::fprintf(stderr, "bad argument %s\n", argv[i]);
-      return 2;
-    }
-  }
-  host::Reset();
-  if (!host::LoadModule(host::ModulePath())) {
-    std::fprintf(stderr, "cannot load %s\n", host::ModulePath().c_str());
-    return 1;
-  }
+  bench::SceneOptions options;
+  options.impl = "kxsprite-basic";
+  if (!bench::ReadSceneOptions(argc, argv, false, options)) return 2;
+  if (!bench::LoadPlugin()) return 1;
   int status = 0;
   for (const Scene& scene : kScenes) {
-    if (!names.empty() && std::find(names.begin(), names.end(), scene.name) == names.end())
+    if (!options.scenes.empty() &&
+        std::find(options.scenes.begin(), options.scenes.end(), scene.name) == options.scenes.end())
       continue;
     Played played;
     if (!Start(scene, played)) return 1;
     std::string name = scene.name;
-    if (check) {
+    if (options.check) {
       if (name == "S2-1000") {
-        uint32_t f0 = ViewCrc(played.game.window);
+        uint32_t f0 = bench::ViewCrc(played.game.window, kWidth, kHeight);
         RunFrames(scene, played, 100);
-        std::printf("S2-1000 f0=%08x f100=%08x\n", f0, ViewCrc(played.game.window));
+        std::printf("S2-1000 f0=%08x f100=%08x\n", f0,
+                    bench::ViewCrc(played.game.window, kWidth, kHeight));
       } else {
         std::printf("S4-1000 pairs_f0=%s\n", Pairs(played).substr(6).c_str());
       }
     } else {
       // S4 counts detections per block as bench/scenes.cpp does for 1000 sprites.
-      int perBlock = name == "S4-1000" ? 20 : frames;
+      int perBlock = name == "S4-1000" ? 20 : options.frames;
       std::string extra = name == "S4-1000" ? " " + Pairs(played) : "";
-      if (name != "S4-1000") RunFrames(scene, played, warmup);
-      for (int b = 0; b < blocks; b++) {
-        double t = NowNs();
+      if (name != "S4-1000") RunFrames(scene, played, options.warmup);
+      for (int b = 0; b < options.blocks; b++) {
+        double t = bench::NowNs();
         int n = RunFrames(scene, played, perBlock);
-        std::printf("RESULT impl=%s scene=%s variant=%s block=%d n=%d us=%.4f%s\n", gImpl.c_str(),
-                    scene.name, scene.variant, b, n, (NowNs() - t) / 1000.0 / n, extra.c_str());
+        std::printf("RESULT impl=%s scene=%s variant=%s block=%d n=%d us=%.4f%s\n",
+                    options.impl.c_str(), scene.name, scene.variant, b, n,
+                    (bench::NowNs() - t) / 1000.0 / n, extra.c_str());
         std::fflush(stdout);
       }
     }

@@ -89,6 +89,18 @@ struct ClassInfo {
 const std::vector<ClassInfo>& Classes();  // in registration order
 const ClassInfo* FindClass(const std::string& name);
 
+// A registered declaration, "Name(a as T, ...) as R", "Name as R" or "Name",
+// in its parts; type names as written, empty when a part is absent. valid is
+// false when the text has no such form: an unclosed "(", text after ")"
+// other than " as R", a parameter without a name or a type.
+struct Declaration {
+  std::string name;
+  std::vector<std::string> parameterTypes;
+  std::string resultType;
+  bool valid = true;
+};
+Declaration ParseDeclaration(const std::string& declaration);
+
 // A script value: an integer, a Boolean or an object reference. A C++ bool
 // is a Boolean, a Key an Integer.
 struct Value {

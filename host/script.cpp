@@ -139,55 +139,6 @@ ValueType TypeOf(const std::string& name) {
   return TypeUnknown;
 }
 
-struct Signature {
-  std::string name;
-  std::vector<ValueType> parameters;
-  ValueType result = TypeNone;
-  bool valid = true;
-};
-
-// "Name(a as T, ...) as R", "Name as R" or "Name".
-Signature Parse(const std::string& declaration) {
-  Signature s;
-  size_t open = declaration.find('(');
-  std::string resultType;
-  if (open == std::string::npos) {
-    SplitAs(declaration, &s.name, &resultType);
-  } else {
-    s.name = Trim(declaration.substr(0, open));
-    size_t close = declaration.find(')', open);
-    if (close == std::string::npos) {
-      s.valid = false;
-      return s;
-    }
-    std::string list = declaration.substr(open + 1, close - open - 1);
-    std::string rest = Trim(declaration.substr(close + 1));
-    if (!rest.empty()) {
-      std::string nothing;
-      SplitAs(" " + rest, &nothing, &resultType);
-      if (!nothing.empty() || resultType.empty()) s.valid = false;
-    }
-    if (!Trim(list).empty()) {
-      size_t start = 0;
-      while (start <= list.size()) {
-        size_t comma = list.find(',', start);
-        std::string parameter =
-            list.substr(start, comma == std::string::npos ? comma : comma - start);
-        std::string name, type;
-        SplitAs(parameter, &name, &type);
-        ValueType t = TypeOf(type);
-        if (name.empty() || t == TypeNone || t == TypeUnknown) s.valid = false;
-        s.parameters.push_back(t);
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-      }
-    }
-  }
-  s.result = TypeOf(resultType);
-  if (s.result == TypeUnknown) s.valid = false;
-  return s;
-}
-
 ObjectType ObjectTypeOf(ValueType type) {
   switch (type) {
     case TypePicture:
@@ -361,17 +312,22 @@ Method MethodOf(int classIndex, const std::string& name) {
     return m;
   }
   m.row = *row;
-  Signature s = Parse(row->declaration);
-  if (!s.valid || s.parameters.size() > 4) {
+  Declaration d = ParseDeclaration(row->declaration);
+  ValueType result = TypeOf(d.resultType);
+  bool callable = d.valid && d.parameterTypes.size() <= 4 && result != TypeUnknown;
+  for (const std::string& type : d.parameterTypes)
+    callable = callable && TypeOf(type) != TypeUnknown;  // never empty when valid
+  if (!callable) {
     m.problem = "cannot call \"" + row->declaration + "\"";
     return m;
   }
-  for (ValueType type : s.parameters) {
+  for (const std::string& name : d.parameterTypes) {
+    ValueType type = TypeOf(name);
     m.parameters.push_back(KindOf(type));
     m.objectTypes.push_back(ObjectTypeOf(type));
   }
-  m.hasResult = s.result != TypeNone;
-  m.result = KindOf(s.result);
+  m.hasResult = result != TypeNone;
+  m.result = KindOf(result);
   return m;
 }
 
@@ -432,6 +388,40 @@ uint8_t* QuickField(HostObject instance, const Property& p, void* accessor) {
 }
 
 }  // namespace
+
+Declaration ParseDeclaration(const std::string& declaration) {
+  Declaration d;
+  size_t open = declaration.find('(');
+  if (open == std::string::npos) {
+    SplitAs(declaration, &d.name, &d.resultType);
+    return d;
+  }
+  d.name = Trim(declaration.substr(0, open));
+  size_t close = declaration.find(')', open);
+  if (close == std::string::npos) {
+    d.valid = false;
+    return d;
+  }
+  std::string rest = Trim(declaration.substr(close + 1));
+  if (!rest.empty()) {
+    std::string nothing;
+    SplitAs(" " + rest, &nothing, &d.resultType);
+    if (!nothing.empty() || d.resultType.empty()) d.valid = false;
+  }
+  std::string list = declaration.substr(open + 1, close - open - 1);
+  if (Trim(list).empty()) return d;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t comma = list.find(',', start);
+    std::string name, type;
+    SplitAs(list.substr(start, comma == std::string::npos ? comma : comma - start), &name, &type);
+    if (name.empty() || type.empty()) d.valid = false;
+    d.parameterTypes.push_back(type);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return d;
+}
 
 EventKind EventKindOf(const std::string& declaration) {
   std::string name = DeclaredName(declaration);

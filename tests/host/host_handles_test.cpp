@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "host/host.h"
 #include "tests/host/fake_plugin.h"
@@ -267,6 +269,41 @@ TEST(Handles, EveryUseOfAHandleWithAProblemIsRecorded) {
   host::Call(probe, fly);
   EXPECT_THAT(host::LedgerErrors(),
               ::testing::ElementsAre(HasSubstr("no method Fly"), HasSubstr("no method Fly")));
+}
+
+// The parts of a registered declaration, as both the host and the
+// interpreter read them; type names keep their case.
+TEST(Declarations, SplitIntoNameParameterTypesAndResult) {
+  struct Case {
+    const char* text;
+    const char* name;
+    std::vector<std::string> parameterTypes;
+    const char* resultType;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"Move(x as Integer, who As sprite) as Boolean",
+       "Move",
+       {"Integer", "sprite"},
+       "Boolean",
+       true},
+      {" Count  AS Integer ", "Count", {}, "Integer", true},
+      {"Stop", "Stop", {}, "", true},
+      {"Stop( )", "Stop", {}, "", true},
+      {"Open(x as Integer", "Open", {}, "", false},
+      {"Tail() and more", "Tail", {}, "", false},
+      {"Bare() as ", "Bare", {}, "", false},
+      {"Untyped(x)", "Untyped", {""}, "", false},
+      {"Unnamed(x as Integer, as Integer)", "Unnamed", {"Integer", "Integer"}, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    host::Declaration d = host::ParseDeclaration(c.text);
+    EXPECT_EQ(d.name, c.name);
+    EXPECT_EQ(d.parameterTypes, c.parameterTypes);
+    EXPECT_EQ(d.resultType, c.resultType);
+    EXPECT_EQ(d.valid, c.valid);
+  }
 }
 
 }  // namespace
