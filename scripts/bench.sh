@@ -29,9 +29,9 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 cmake --preset native-release >/dev/null
-cmake --build --preset native-release --target kx_scenes -j "$jobs"
+cmake --build --preset native-release --target kx_scenes kx_scenes_basic -j "$jobs"
 cmake --preset win32 >/dev/null
-cmake --build --preset win32 --target kx_scenes -j "$jobs"
+cmake --build --preset win32 --target kx_scenes kx_scenes_basic -j "$jobs"
 ours=$root/build/native-release/bin/kx_scenes
 ours_win32=$root/build/win32/bin/kx_scenes.exe
 mkdir -p "$out/peers"
@@ -100,8 +100,6 @@ done
 
 # The scenes written as scripts (bench/basic), against the C++ forms of the
 # same runs: the frames must match theirs, the times come within the bounds.
-cmake --build --preset native-release --target kx_scenes_basic -j "$jobs"
-cmake --build --preset win32 --target kx_scenes_basic -j "$jobs"
 script_native=$root/build/native-release/bin/kx_scenes_basic
 script_win32=$root/build/win32/bin/kx_scenes_basic.exe
 "$script_native" --check > check_basic.txt
