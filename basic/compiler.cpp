@@ -1355,7 +1355,7 @@ class Compiler {
       return {Type::Boolean, false};
     }
     if (name == "holdkey") {
-      Expect(args[0], Type::Integer, "a virtual key");
+      Expect(args[0], Type::Integer, "a key code such as Key.Left");
       Expect(args[1], Type::Boolean, "whether the key is held");
       Emit(HoldKey);
       return {Type::Void, false};

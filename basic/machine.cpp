@@ -4,11 +4,13 @@
 // host, which goes on with the game.
 #include "basic/machine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
 #include "basic/pictures.h"
+#include "host/game.h"
 #include "platform/win32_api.h"
 
 namespace basic {
@@ -71,10 +73,9 @@ Machine::Machine(const Program& program)
 Machine::~Machine() { ReleaseGlobals(); }
 
 void Machine::ReleaseKeys() {
-  if (!keysHeld_) return;
-  std::memset(keys_, 0, sizeof keys_);
-  SetKeyboardState(keys_);
-  keysHeld_ = false;
+  if (held_.empty()) return;
+  held_.clear();
+  host::PressKeys(held_);
 }
 
 void Machine::ReleaseGlobals() {
@@ -467,6 +468,7 @@ bool Machine::Execute(size_t entry) {
     sp[-2].i = sp[-2].field op sp[-1].field; \
     sp--;                                    \
     break;
+        // clang-format off
         COMPARE(EqI, i, ==)
         COMPARE(NeI, i, !=)
         COMPARE(LtI, i, <)
@@ -476,13 +478,24 @@ bool Machine::Execute(size_t entry) {
         COMPARE(EqD, d, ==)
         COMPARE(NeD, d, !=)
         COMPARE(LtD, d, <)
-        COMPARE(LeD, d, <=) COMPARE(GtD, d, >) COMPARE(GeD, d, >=) COMPARE(EqS, s, ==)
-            COMPARE(NeS, s, !=) COMPARE(LtS, s, <) COMPARE(LeS, s, <=) COMPARE(GtS, s, >)
-                COMPARE(GeS, s, >=) COMPARE(EqO, o, ==) COMPARE(NeO, o, !=) COMPARE(AndI, i, &)
-                    COMPARE(OrI, i, |) COMPARE(XorI, i, ^)
+        COMPARE(LeD, d, <=)
+        COMPARE(GtD, d, >)
+        COMPARE(GeD, d, >=)
+        COMPARE(EqS, s, ==)
+        COMPARE(NeS, s, !=)
+        COMPARE(LtS, s, <)
+        COMPARE(LeS, s, <=)
+        COMPARE(GtS, s, >)
+        COMPARE(GeS, s, >=)
+        COMPARE(EqO, o, ==)
+        COMPARE(NeO, o, !=)
+        COMPARE(AndI, i, &)
+        COMPARE(OrI, i, |)
+        COMPARE(XorI, i, ^)
+        // clang-format on
 #undef COMPARE
-                        case NotI : sp[-1]
-                                        .i = ~sp[-1].i;
+      case NotI:
+        sp[-1].i = ~sp[-1].i;
         break;
       case NotB:
         sp[-1].i ^= 1;
@@ -703,12 +716,15 @@ bool Machine::Execute(size_t entry) {
         sp->i = player_;
         sp++;
         break;
-      case HoldKey:
+      case HoldKey: {
         sp -= 2;
-        keys_[sp[0].i & 255] = sp[1].i ? 0x80 : 0;
-        keysHeld_ = true;
-        SetKeyboardState(keys_);
+        const Key key = Key(sp[0].i);
+        auto at = std::find(held_.begin(), held_.end(), key);
+        if (sp[1].i && at == held_.end()) held_.push_back(key);
+        if (!sp[1].i && at != held_.end()) held_.erase(at);
+        host::PressKeys(held_);
         break;
+      }
       case TextWidth:
         sp--;
         sp[-1].i = host::MeasureText(sp[-1].s, sp[0].i).width;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "basic/internal.h"
-#include "platform/win32_api.h"
+#include "host/keys.h"
 
 namespace basic {
 
@@ -94,8 +94,7 @@ class Machine {
   uint32_t random_ = 0;
   int errors_ = 0;
   int32_t player_ = 0;
-  BYTE keys_[256] = {};  // what HoldKey gave the keyboard
-  bool keysHeld_ = false;
+  std::vector<Key> held_;  // the keys HoldKey holds down
 };
 
 }  // namespace basic

@@ -414,11 +414,11 @@ End Function
 
 ' Presses the keys of the timeline: the virtual key that sets each code.
 Sub SetKeys(left As Boolean, up As Boolean, right As Boolean, down As Boolean, space As Boolean)
-  HoldKey &h25, left
-  HoldKey &h26, up
-  HoldKey &h27, right
-  HoldKey &h28, down
-  HoldKey &h20, space
+  HoldKey Key.Left, left
+  HoldKey Key.Up, up
+  HoldKey Key.Right, right
+  HoldKey Key.Down, down
+  HoldKey Key.Space, space
 End Sub
 
 ' The keys the scripted timeline holds at a frame.

@@ -1,7 +1,7 @@
 ' Steering with the keyboard: the arrow keys drive a tank through KeyTest,
 ' Space drops a mine every eighth frame it is held. Played headless, the
-' game presses its own keys (HoldKey, with the Windows virtual keys behind
-' the host's codes): right, down, left dropping mines, up.
+' game presses its own keys with HoldKey: right, down, left dropping mines,
+' up.
 '
 '   ./scripts/demo.sh --script examples/basic/keyboard.bas --window
 
@@ -27,11 +27,11 @@ Sub PressKeysAt(f As Integer)
   Dim down As Boolean = f >= 45 And f < 75
   Dim left As Boolean = f >= 75 And f < 115
   Dim up As Boolean = f >= 115 And f < 140
-  HoldKey &h25, left
-  HoldKey &h26, up
-  HoldKey &h27, right
-  HoldKey &h28, down
-  HoldKey &h20, left
+  HoldKey Key.Left, left
+  HoldKey Key.Up, up
+  HoldKey Key.Right, right
+  HoldKey Key.Down, down
+  HoldKey Key.Space, left
 End Sub
 
 Sub Surface1_NextFrame()

@@ -212,8 +212,9 @@ const RunCase kRunCases[] = {
      "Nothing)",
      "5True;"},
     {"Player and HoldKey",
-     "If Not Player() Then HoldKey &h25, True\nIf Surface1.KeyTest(Key.Left) Then Show \"held\"\n"
-     "HoldKey &h25, False\nIf Not Surface1.KeyTest(Key.Left) Then Show \"free\"",
+     "If Not Player() Then HoldKey Key.Left, True\nIf Surface1.KeyTest(Key.Left) Then Show "
+     "\"held\"\n"
+     "HoldKey Key.Left, False\nIf Not Surface1.KeyTest(Key.Left) Then Show \"free\"",
      "held;free;"},
     {"text measures",
      "If TextWidth(\"ab\", 12) = 2 * TextWidth(\"a\", 12) And TextAscent(12) < TextHeight(12) And "
