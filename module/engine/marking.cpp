@@ -231,12 +231,20 @@ void MarkDirty(SpriteSurfaceData& surface, int16_t x, int16_t y, int16_t w, int1
   if (c0 > c1 || r0 > r1) return;
   CellPart* parts = ChangedParts(surface);
   if (parts && surface.ViewBitmap->MarksWholeCells) {
-    // Marked with a part that holds nothing: whole.
+    // Marked with a part that holds nothing: whole. The end cells of a row
+    // are stored one by one: most rectangles reach one or two cells a row,
+    // fewer than a call to fill the row is worth.
+    const uint32_t nothing = ~0u;  // kNoPart, stored as one word
     for (int32_t r = r0; r <= r1; ++r) {
-      for (int32_t c = c0; c <= c1; ++c) {
-        const uint32_t nothing = ~0u;  // kNoPart, stored as one word
-        cells[r * columns + c] = 1;
-        std::memcpy(&parts[r * columns + c], &nothing, sizeof nothing);
+      uint8_t* row = cells + r * columns;
+      CellPart* rowParts = parts + r * columns;
+      row[c0] = 1;
+      row[c1] = 1;
+      std::memcpy(&rowParts[c0], &nothing, sizeof nothing);
+      std::memcpy(&rowParts[c1], &nothing, sizeof nothing);
+      for (int32_t c = c0 + 1; c < c1; ++c) {
+        row[c] = 1;
+        std::memcpy(&rowParts[c], &nothing, sizeof nothing);
       }
     }
     return;
