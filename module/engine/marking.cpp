@@ -242,9 +242,9 @@ void MarkDirty(SpriteSurfaceData& surface, int16_t x, int16_t y, int16_t w, int1
       row[c1] = 1;
       std::memcpy(&rowParts[c0], &nothing, sizeof nothing);
       std::memcpy(&rowParts[c1], &nothing, sizeof nothing);
-      for (int32_t c = c0 + 1; c < c1; ++c) {
-        row[c] = 1;
-        std::memcpy(&rowParts[c], &nothing, sizeof nothing);
+      if (c1 - c0 > 1) {
+        std::memset(row + c0 + 1, 1, static_cast<size_t>(c1 - c0 - 1));
+        std::fill(rowParts + c0 + 1, rowParts + c1, kNoPart);
       }
     }
     return;
