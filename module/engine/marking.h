@@ -50,10 +50,11 @@ void MarkDirty(SpriteSurfaceData& surface, int16_t x, int16_t y, int16_t w, int1
 // the first mark; null without a grid or a view of its size. A marked cell
 // whose part holds nothing (marked by a rebuild) changed as a whole.
 CellPart* MakeChangedParts(SpriteSurfaceData& surface);
-// Inline: every mark asks for them.
+// Inline: every mark asks for them. Only for a surface with a dirty grid,
+// which the callers have checked already.
 inline CellPart* ChangedParts(SpriteSurfaceData& surface) {
   DibBitmap* view = surface.ViewBitmap;
-  if (view && surface.DirtyCells && surface.DirtyColumns > 0 && surface.DirtyRows > 0 &&
+  if (view &&
       view->ChangedParts.size() == static_cast<size_t>(surface.DirtyColumns) * surface.DirtyRows) {
     return view->ChangedParts.data();
   }
