@@ -178,10 +178,15 @@ bool OpaquePixelsMeet(const DibBitmap& bitmapA, const Box& boxA, const DibBitmap
 static_assert(offsetof(SpriteData, Y) == offsetof(SpriteData, X) + 4,
               "a sprite's place is read as one 64-bit word");
 
-// The sprites of the slots 8 * block ...; the snapshot is padded to whole
-// blocks with its last sprite.
-void SpritesOfBlock(const SpriteData* (&s)[8], const PtrArray& snapshot, uint32_t block) {
-  for (uint32_t k = 0; k < 8; ++k) s[k] = SpriteIn(snapshot, block * 8 + k);
+// The sprites of the slots 8 * block ...; lanes past the last slot repeat it.
+void SpritesOfBlock(const SpriteData* (&s)[8], const PtrArray& snapshot, uint32_t n,
+                    uint32_t block) {
+  const uint32_t from = block * 8;
+  if (from + 8 <= n) {
+    for (uint32_t k = 0; k < 8; ++k) s[k] = SpriteIn(snapshot, from + k);
+  } else {
+    for (uint32_t k = 0; k < 8; ++k) s[k] = SpriteIn(snapshot, std::min(from + k, n - 1));
+  }
 }
 
 void ReadSizes(Entry& entry, const SpriteData* const (&s)[8]) {
@@ -216,9 +221,9 @@ __m128i Low16(__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); }
 // Fills the entry from the sprites as they hold now, after the last
 // handler call: the places always, the sizes only where a bitmap may have
 // changed.
-void ReadEntry(Entry& entry, const PtrArray& snapshot, uint32_t block, uint32_t calls) {
+void ReadEntry(Entry& entry, const PtrArray& snapshot, uint32_t n, uint32_t block, uint32_t calls) {
   const SpriteData* s[8];
-  SpritesOfBlock(s, snapshot, block);
+  SpritesOfBlock(s, snapshot, n, block);
   uintptr_t changed = 0;
   for (uint32_t k = 0; k < 8; ++k) {
     changed |=
@@ -318,15 +323,15 @@ void CollisionManager::Detect(void* handler) {
   uint32_t entryCapacity = EntryCapacity;
   Entries = nullptr;
   EntryCapacity = 0;
-  const uint32_t blocks = (n + 7) / 8, slots = blocks * 8;
-  if (snapshot.Count < slots) {
+  if (snapshot.Count < n) {
     FreeStorage(snapshot);
-    if (!SetCapacity(snapshot, slots)) {
+    if (!SetCapacity(snapshot, n)) {
       delete[] entries;
       return;
     }
-    snapshot.Count = slots;
+    snapshot.Count = n;
   }
+  const uint32_t blocks = (n + 7) / 8;
   if (entryCapacity < blocks) {
     delete[] entries;
     entries = new (std::nothrow) Entry[blocks]();
@@ -337,7 +342,6 @@ void CollisionManager::Detect(void* handler) {
     }
   }
   std::memcpy(snapshot.Items, Members.Items, n * sizeof(void*));
-  std::fill(snapshot.Items + n, snapshot.Items + slots, snapshot.Items[n - 1]);
   for (uint32_t i = 0; i < n; ++i) QORALockObject(SpriteIn(snapshot, i)->SpriteInstance);
   for (uint32_t k = 0; k < blocks; ++k) {
     entries[k].sized = false;
@@ -360,7 +364,7 @@ void CollisionManager::Detect(void* handler) {
     for (uint32_t j = i; j > 0;) {
       const uint32_t block = (j - 1) / 8, base = block * 8;
       Entry& entry = entries[block];
-      if (entry.readAt != calls) ReadEntry(entry, snapshot, block, calls);
+      if (entry.readAt != calls) ReadEntry(entry, snapshot, n, block, calls);
       uint32_t left = BoxesMeetEntry(sidesA, entry);
       left &= (1u << (j - base)) - 1;
       j = base;
