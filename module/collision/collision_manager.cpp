@@ -129,6 +129,27 @@ bool MaskPixelsMeet(const DibBitmap& bitmapA, int16_t xA, int16_t yA, const DibB
 
 bool HasPackedOpacity(const DibBitmap& b) { return !b.Mask || b.OpaqueBits; }
 
+// Whether n columns (or rows) from `from` on all lie inside a bitmap of the
+// given size, as InsideRun finds them.
+bool RunInside(int16_t from, int32_t n, int32_t size) {
+  return from >= 0 && from + n <= std::min<int32_t>(size, 32768);
+}
+
+// The word test of an overlap at most 32 columns wide that lies inside two
+// packed masks: one word of each per row.
+bool NarrowPixelsMeet(const DibBitmap& bitmapA, int16_t xA, int16_t yA, const DibBitmap& bitmapB,
+                      int16_t xB, int16_t yB, int32_t width, int32_t height) {
+  const uint32_t keep = width == 32 ? ~0u : (1u << width) - 1;
+  const uint32_t* rowA = OpaqueRow(bitmapA, yA);
+  const uint32_t* rowB = OpaqueRow(bitmapB, yB);
+  for (int32_t r = 0; r < height; ++r) {
+    if (WordAt(rowA, xA) & WordAt(rowB, xB) & keep) return true;
+    rowA += bitmapA.OpaqueStride;
+    rowB += bitmapB.OpaqueStride;
+  }
+  return false;
+}
+
 // The pixel test over the overlap of two boxes that meet, in their 16-bit
 // arithmetic.
 bool OpaquePixelsMeet(const DibBitmap& bitmapA, const Box& boxA, const DibBitmap& bitmapB,
@@ -142,6 +163,11 @@ bool OpaquePixelsMeet(const DibBitmap& bitmapA, const Box& boxA, const DibBitmap
                 yA = static_cast<int16_t>(top - boxA.top);
   const int16_t xB = static_cast<int16_t>(left - boxB.left),
                 yB = static_cast<int16_t>(top - boxB.top);
+  if (width <= 32 && bitmapA.OpaqueBits && bitmapB.OpaqueBits &&
+      RunInside(xA, width, bitmapA.Width) && RunInside(yA, height, bitmapA.Height) &&
+      RunInside(xB, width, bitmapB.Width) && RunInside(yB, height, bitmapB.Height)) {
+    return NarrowPixelsMeet(bitmapA, xA, yA, bitmapB, xB, yB, width, height);
+  }
   if (!HasPackedOpacity(bitmapA) || !HasPackedOpacity(bitmapB)) {
     return MaskPixelsMeet(bitmapA, xA, yA, bitmapB, xB, yB, width, height);
   }
