@@ -204,8 +204,9 @@ __m128i PlacesOf(const SpriteData* s0, const SpriteData* s1) {
                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&s1->X)));
 }
 
-// The low 16 bits of each 32-bit lane, as static_cast<int16_t> takes them.
-__m128i Low16(__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); }
+// The low 16 bits of each 32-bit lane, as static_cast<int16_t> takes them:
+// low * 1 + high * 0, in one step.
+__m128i Low16(__m128i v) { return _mm_madd_epi16(v, _mm_set1_epi32(1)); }
 
 // Fills the entry from the sprites as they hold now, after the last
 // handler call: the places always, the sizes only where a bitmap may have
@@ -247,12 +248,9 @@ uint32_t BoxesMeetEntry(const Sides& a, const Entry& entry) {
                                        _mm_cmpgt_epi16(a.nearCorner, Load(entry.end)));
   const __m128i missHigh = _mm_or_si128(_mm_cmpgt_epi16(Load(entry.place + 8), a.farCorner),
                                         _mm_cmpgt_epi16(a.nearCorner, Load(entry.end + 8)));
-  const __m128i zero = _mm_setzero_si128();
-  const uint32_t met =
-      static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(missLow, zero)))) |
-      static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(missHigh, zero))))
-          << 4;
-  return met & entry.drawn;
+  // A lane's two words pack to one that is zero only where neither missed.
+  const __m128i met = _mm_cmpeq_epi16(_mm_packs_epi32(missLow, missHigh), _mm_setzero_si128());
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(met, met))) & entry.drawn;
 }
 
 }  // namespace
