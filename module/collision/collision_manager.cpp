@@ -188,8 +188,15 @@ void ReadSizes(Entry& entry) {
     drawn |= static_cast<uint32_t>(bitmap != nullptr) << k;
   }
   entry.drawn = drawn;
-  entry.freedAt = BitmapsFreed;
-  entry.sized = true;
+}
+
+// A bitmap no sprite holds: an entry whose first slot has it has its sizes
+// still to read.
+const char kUnreadMark = 0;
+const DibBitmap* const kUnread = reinterpret_cast<const DibBitmap*>(&kUnreadMark);
+
+void MarkSizesUnread(Entry* entries, uint32_t blocks) {
+  for (uint32_t k = 0; k < blocks; ++k) entries[k].bitmap[0] = kUnread;
 }
 
 __m128i Load(const int16_t* from) {
@@ -218,7 +225,7 @@ void ReadEntry(Entry& entry, uint32_t calls) {
     changed |=
         reinterpret_cast<uintptr_t>(s[k]->Bitmap) ^ reinterpret_cast<uintptr_t>(entry.bitmap[k]);
   }
-  if (changed || !entry.sized || entry.freedAt != BitmapsFreed) ReadSizes(entry);
+  if (changed) ReadSizes(entry);
   const __m128i low = _mm_packs_epi32(Low16(PlacesOf(s[0], s[1])), Low16(PlacesOf(s[2], s[3])));
   const __m128i high = _mm_packs_epi32(Low16(PlacesOf(s[4], s[5])), Low16(PlacesOf(s[6], s[7])));
   Store(entry.place, low);
@@ -334,9 +341,12 @@ void CollisionManager::Detect(void* handler) {
     for (uint32_t lane = 0; lane < 8; ++lane) {
       entry.sprite[lane] = SpriteIn(snapshot, std::min(8 * k + lane, n - 1));
     }
-    entry.sized = false;
     entry.readAt = ~0u;
   }
+  MarkSizesUnread(entries, blocks);
+  // A handler that frees a bitmap may make another of other sizes at the
+  // same address.
+  uint32_t freed = BitmapsFreed;
 
   CollisionHandler raise = reinterpret_cast<CollisionHandler>(handler);
   HostObject control = Owner->ControlInstance;
@@ -373,6 +383,10 @@ void CollisionManager::Detect(void* handler) {
         if (!OpaquePixelsMeet(*a->Bitmap, boxA, *b.Bitmap, boxB)) continue;
         raise(control, a->SpriteInstance, b.SpriteInstance);
         ++calls;
+        if (BitmapsFreed != freed) {
+          freed = BitmapsFreed;
+          MarkSizesUnread(entries, blocks);
+        }
         if (self.ManagerGone || !a->Bitmap) break;
         // Any sprite may have changed: the slots below this one are read
         // again, and A is where it is now.
