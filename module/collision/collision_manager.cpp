@@ -379,8 +379,10 @@ void CollisionManager::Detect(void* handler) {
         left &= ~(1u << lane);
         const SpriteData& b = *entry->sprite[lane];
         if (groupA >= 0 && b.Group == groupA) continue;
-        const Box boxB = BoxOf(b);
-        if (!OpaquePixelsMeet(*a->Bitmap, boxA, *b.Bitmap, boxB)) continue;
+        // The entry holds B's box and bitmap as B holds them now.
+        const Box boxB = {entry->place[2 * lane], entry->place[2 * lane + 1], entry->end[2 * lane],
+                          entry->end[2 * lane + 1]};
+        if (!OpaquePixelsMeet(*a->Bitmap, boxA, *entry->bitmap[lane], boxB)) continue;
         raise(control, a->SpriteInstance, b.SpriteInstance);
         ++calls;
         if (BitmapsFreed != freed) {
