@@ -220,7 +220,6 @@ __attribute__((noinline)) bool Admits(ObjectType type, HostObject value, const s
   if (Tagged(value, tag) || type == ObjectType::None) return true;
   const Object* o = Find(value, who.c_str());  // unknown, freed, from before Reset
   if (!o) return false;
-  if (o->tag == tag) return true;  // not found lately
   // Without a class named Sprite the host cannot tell one: any instance is.
   if (type == ObjectType::Sprite && gSession.spriteClass < 0 && o->kind == KindInstance) {
     return true;
@@ -380,11 +379,11 @@ uint8_t* Field(Object* o, const PropertyEntry& row, Value::Kind type, const char
 // member access pays. Null when anything needs a closer look.
 uint8_t* QuickField(HostObject instance, const Property& p, void* accessor) {
   if (accessor != DIRECT_ACCESSOR || p.type == Value::Object || !p.problem.empty()) return nullptr;
-  Object* o = Tagged(instance, Tag(p.session, KindInstance, p.classIndex));
-  if (!o || p.row.parameter < 0 ||
-      static_cast<size_t>(p.row.parameter) + FieldSize(p.type) > o->dataSize)
+  const ObjectSlot* slot = SlotFor(instance);
+  if (!slot || slot->tag != Tag(p.session, KindInstance, p.classIndex) || p.row.parameter < 0 ||
+      static_cast<size_t>(p.row.parameter) + FieldSize(p.type) > slot->dataSize)
     return nullptr;
-  return o->Data() + p.row.parameter;
+  return static_cast<uint8_t*>(instance) + kHeaderSize + p.row.parameter;
 }
 
 }  // namespace
@@ -706,8 +705,8 @@ __attribute__((noinline)) bool RaisedOnSlowly(HostObject control, const char* wh
 
 // The control the plug-in raises an event on: a live instance.
 inline bool RaisedOn(HostObject control, const char* who) {
-  const Object* o = Recall(control);
-  if (o && o->tag == Tag(CurrentSession(), KindInstance, o->classIndex)) return true;
+  const ObjectSlot* slot = SlotFor(control);
+  if (slot && IsInstanceTag(slot->tag, CurrentSession())) return true;
   return RaisedOnSlowly(control, who);
 }
 
