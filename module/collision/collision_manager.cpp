@@ -219,15 +219,18 @@ __m128i Low16(__m128i v) { return _mm_madd_epi16(v, _mm_set1_epi32(1)); }
 // handler call: the places always, the sizes only where a bitmap may have
 // changed.
 void ReadEntry(Entry& entry, uint32_t calls) {
+  // The places first, then the bitmaps, each pass taking the sprites from
+  // the entry: a 32-bit build has too few registers to hold eight pointers
+  // across both.
   const SpriteData* const* s = entry.sprite;
+  const __m128i low = _mm_packs_epi32(Low16(PlacesOf(s[0], s[1])), Low16(PlacesOf(s[2], s[3])));
+  const __m128i high = _mm_packs_epi32(Low16(PlacesOf(s[4], s[5])), Low16(PlacesOf(s[6], s[7])));
   uintptr_t changed = 0;
   for (uint32_t k = 0; k < 8; ++k) {
     changed |=
         reinterpret_cast<uintptr_t>(s[k]->Bitmap) ^ reinterpret_cast<uintptr_t>(entry.bitmap[k]);
   }
   if (changed) ReadSizes(entry);
-  const __m128i low = _mm_packs_epi32(Low16(PlacesOf(s[0], s[1])), Low16(PlacesOf(s[2], s[3])));
-  const __m128i high = _mm_packs_epi32(Low16(PlacesOf(s[4], s[5])), Low16(PlacesOf(s[6], s[7])));
   Store(entry.place, low);
   Store(entry.place + 8, high);
   Store(entry.end, _mm_add_epi16(low, Load(entry.extent)));
