@@ -35,8 +35,9 @@ BLOCKS, FRAMES, WARMUP = 6, 500, 50
 # here that the build no longer has counts nothing.
 COMPOSING = [
     "ComposeFrame", "IsStillFrame", "FlushDirtyCells", "MarkForDrawAll", "FlagDisturbed",
-    "MarkDirty", "MarkErased", "EraseSprite", "ErasedArea", "DrawSprite", "DrawSprites",
-    "BitmapFactory::CopyMasked", "CopyRowsMasked", "CopyRows", "CopiesInMemory",
+    "MarkDirty", "MarkErased", "EraseSprite", "ErasedArea", "DrawSprite", "MarkErasedAndDrawAll",
+    "BitmapFactory::CopyMasked", "BitmapFactory::CopyMaskedInside", "CopyWholeMasked32",
+    "CopyRowsMasked", "CopyRows", "CopiesInMemory",
     "CopyRectangle<4, 4>", "CopyRectangleMasked<4, 4>", "BitmapFactory::CopyToScreen",
     "BitmapFactory::CopyRectsToScreen", "MakeChangedParts", "NoteViewWrite", "memcpy@plt",
     "std::vector<SpriteData*, std::allocator<SpriteData*> >::_M_realloc_insert",

@@ -532,6 +532,12 @@ void CopyRowsMasked(const PixelRows& source, const OpacityBits& opacity, int32_t
   }
 }
 
+void CopyWholeMasked32(const PixelRows& source, const OpacityBits& opacity,
+                       const PixelRows& destination, int32_t dx, int32_t dy) {
+  CopyRowsMasked32(PixelAt(destination, dx, dy), destination.step, source.top, source.step,
+                   opacity.words, opacity.stride, 0, source.width, source.height);
+}
+
 void FillRowsTiled(const PixelRows& source, const OpacityBits* opacity, int32_t column, int32_t row,
                    int32_t w, int32_t h, const PixelRows& destination, int32_t dx, int32_t dy) {
   if (!source.top || !destination.top || source.width <= 0 || source.height <= 0) return;
