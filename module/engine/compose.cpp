@@ -231,7 +231,7 @@ void BeginFrame(SpriteSurfaceData& surface) {
 void ComposeFrame(SpriteSurfaceData& surface) {
   DibBitmap* view = surface.ViewBitmap;
   if (!view) return;  // closed, or never built
-  NoteViewWrite(surface);
+  NoteComposition(surface);
   const uint32_t n = surface.Sprites.Count;
   void* const* items = surface.Sprites.Items;
   auto at = [items](uint32_t i) { return static_cast<SpriteData*>(items[i]); };
@@ -243,6 +243,7 @@ void ComposeFrame(SpriteSurfaceData& surface) {
   // same pass: a sprite never drawn, new on the surface or still without a
   // picture, has nothing to erase. A still frame does not get this far.
   if (IsStillFrame(surface, *view)) {
+    SettleViewMove(surface);
     FlushDirtyCells(surface, view);
     return;
   }
@@ -315,13 +316,17 @@ void ComposeFrame(SpriteSurfaceData& surface) {
     // needs only the marks. The copy rests on the view being the tile
     // buffer outside the sprites' last-drawn rectangles, which sprites
     // drawn at another scroll may have broken.
+    // With every sprite counted, every one is marked.
+    bool allDrawn = true;
+    if (redrawn != n) {
+      for (uint32_t i = 0; i < n && allDrawn; i++) allDrawn = !at(i)->Visible || at(i)->NeedsDraw;
+    }
+    // A scroll's move of the view is left out when every sprite in view is
+    // drawn again: the view is then the tile buffer under them, whole.
+    if (view->MovePending && allDrawn && !view->HoldsStraySprites) ShowBuffer(surface, *view);
+    SettleViewMove(surface);
     bool restored = view->ShowsNoSprite;
     if (!restored && !view->HoldsStraySprites) {
-      // With every sprite counted, every one is marked.
-      bool allDrawn = true;
-      if (redrawn != n) {
-        for (uint32_t i = 0; i < n && allDrawn; i++) allDrawn = !at(i)->Visible || at(i)->NeedsDraw;
-      }
       int64_t erased = 0;
       const int64_t area = int64_t{viewWidth} * viewHeight;
       for (uint32_t i = 0; i < n && allDrawn && erased <= area; i++) {
@@ -358,6 +363,7 @@ void ComposeFrame(SpriteSurfaceData& surface) {
     view->DrawnScrollY = scrollY;
   }
 
+  SettleViewMove(surface);
   FlushDirtyCells(surface, view);
 }
 
@@ -367,6 +373,7 @@ void FullRedraw(SpriteSurfaceData& surface) {
   DibBitmap* view = surface.ViewBitmap;
   ScreenTarget* target = surface.Target;
   if (!view || !target) return;
+  SettleViewMove(surface);
   CopyViewRect(view, target, 0, 0, static_cast<int16_t>(target->Width),
                static_cast<int16_t>(target->Height));
 }
