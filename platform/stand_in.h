@@ -65,6 +65,7 @@ struct StandInGdiCalls {
   long long contextsMade;  // CreateCompatibleDC
   long long blits;         // BitBlt
   long long pixelReads;    // GetPixel
+  long long blitPixels;    // the pixels that the BitBlt calls asked for
 };
 STAND_IN_API StandInGdiCalls StandInGdiCallCounts();
 

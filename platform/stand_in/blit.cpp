@@ -700,6 +700,7 @@ BOOL Blit(HDC dest, int x, int y, int width, int height, HDC source, int sx, int
 
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop) {
   GdiCalls().blits++;
+  if (width > 0 && height > 0) GdiCalls().blitPixels += static_cast<long long>(width) * height;
   BOOL done = Blit(dest, x, y, width, height, source, sx, sy, rop);
   if (sBlitWatcher) sBlitWatcher(dest, x, y, width, height);
   return done;
