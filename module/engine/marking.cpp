@@ -197,8 +197,10 @@ CellPart* MakeChangedParts(SpriteSurfaceData& surface) {
   const size_t count = static_cast<size_t>(columns) * rows;
   if (columns != (view->Width + 127) / 128 || rows != (view->Height + 127) / 128) return nullptr;
   // Cells marked before their parts were kept changed whole.
-  parts.resize(count);
-  for (size_t i = 0; i < count; i++) parts[i] = surface.DirtyCells[i] ? kWholeCell : kNoPart;
+  parts.assign(count * kPartsPerCell, kNoPart);
+  for (size_t i = 0; i < count; i++) {
+    if (surface.DirtyCells[i]) parts[i * kPartsPerCell] = kWholeCell;
+  }
   return parts.data();
 }
 
@@ -210,12 +212,71 @@ uint32_t Packed(const CellPart& p) {
   return v;
 }
 
+void Store(CellPart& p, uint32_t v) { std::memcpy(&p, &v, sizeof p); }
+
+// The rectangle around two parts: their bytewise minimum.
+uint32_t Around(uint32_t a, uint32_t b) {
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_min_epu8(
+      _mm_cvtsi32_si128(static_cast<int32_t>(a)), _mm_cvtsi32_si128(static_cast<int32_t>(b)))));
+}
+
+// The pixels of a part that holds some.
+int32_t AreaOf(uint32_t p) {
+  const int32_t w = 128 - static_cast<int32_t>(p & 0xFF) - static_cast<int32_t>(p >> 16 & 0xFF);
+  const int32_t h = 128 - static_cast<int32_t>(p >> 8 & 0xFF) - static_cast<int32_t>(p >> 24);
+  return w * h;
+}
+
 // The part of one cell's pixels from..to (the ends included) on one axis:
 // the first in the low byte, the gap past the last in the high byte. A
 // range inside out covers the whole cell.
 uint32_t AxisPart(int32_t from, int32_t to, int32_t cell) {
   const int32_t first = std::max(from - cell, 0), stop = std::min(to + 1 - cell, 128);
   return stop > first ? static_cast<uint32_t>(first) | static_cast<uint32_t>(128 - stop) << 8 : 0;
+}
+
+// With every part of the cell in use, makes one of the two among them and
+// the new part whose rectangle around them adds the fewest pixels to theirs.
+void JoinCheapestPair(CellPart* kept, uint32_t fresh) {
+  uint32_t all[kPartsPerCell + 1];
+  for (int32_t i = 0; i < kPartsPerCell; i++) all[i] = Packed(kept[i]);
+  all[kPartsPerCell] = fresh;
+  int32_t bestA = 0, bestB = 1, bestAdded = INT32_MAX;
+  for (int32_t a = 0; a < kPartsPerCell; a++) {
+    for (int32_t b = a + 1; b <= kPartsPerCell; b++) {
+      const int32_t added = AreaOf(Around(all[a], all[b])) - AreaOf(all[a]) - AreaOf(all[b]);
+      if (added < bestAdded) {
+        bestAdded = added;
+        bestA = a;
+        bestB = b;
+      }
+    }
+  }
+  all[bestA] = Around(all[bestA], all[bestB]);
+  all[bestB] = all[kPartsPerCell];
+  for (int32_t i = 0; i < kPartsPerCell; i++) Store(kept[i], all[i]);
+}
+
+// Adds a part to those a cell keeps, as MarkDirty says.
+void AddPart(CellPart* kept, uint32_t fresh) {
+  if (kPartsPerCell == 1) {
+    Store(kept[0], Around(Packed(kept[0]), fresh));
+    return;
+  }
+  const int32_t area = AreaOf(fresh);
+  for (int32_t i = 0; i < kPartsPerCell; i++) {
+    const uint32_t part = Packed(kept[i]);
+    if (HoldsNothing(kept[i])) {
+      Store(kept[i], fresh);
+      return;
+    }
+    const uint32_t around = Around(part, fresh);
+    if (AreaOf(around) <= AreaOf(part) + area) {
+      Store(kept[i], around);
+      return;
+    }
+  }
+  JoinCheapestPair(kept, fresh);
 }
 
 }  // namespace
@@ -231,20 +292,19 @@ void MarkDirty(SpriteSurfaceData& surface, int16_t x, int16_t y, int16_t w, int1
   if (c0 > c1 || r0 > r1) return;
   CellPart* parts = ChangedParts(surface);
   if (parts && surface.ViewBitmap->MarksWholeCells) {
-    // Marked with a part that holds nothing: whole. The end cells of a row
+    // Marked with parts that hold nothing: whole. The end cells of a row
     // are stored one by one: most rectangles reach one or two cells a row,
     // fewer than a call to fill the row is worth.
-    const uint32_t nothing = ~0u;  // kNoPart, stored as one word
     for (int32_t r = r0; r <= r1; ++r) {
       uint8_t* row = cells + r * columns;
-      CellPart* rowParts = parts + r * columns;
+      CellPart* rowParts = parts + r * columns * kPartsPerCell;
       row[c0] = 1;
       row[c1] = 1;
-      std::memcpy(&rowParts[c0], &nothing, sizeof nothing);
-      std::memcpy(&rowParts[c1], &nothing, sizeof nothing);
+      std::fill_n(rowParts + c0 * kPartsPerCell, kPartsPerCell, kNoPart);
+      std::fill_n(rowParts + c1 * kPartsPerCell, kPartsPerCell, kNoPart);
       if (c1 - c0 > 1) {
         std::memset(row + c0 + 1, 1, static_cast<size_t>(c1 - c0 - 1));
-        std::fill(rowParts + c0 + 1, rowParts + c1, kNoPart);
+        std::fill(rowParts + (c0 + 1) * kPartsPerCell, rowParts + c1 * kPartsPerCell, kNoPart);
       }
     }
     return;
@@ -256,17 +316,13 @@ void MarkDirty(SpriteSurfaceData& surface, int16_t x, int16_t y, int16_t w, int1
       const bool marked = row[c];
       row[c] = 1;
       if (!parts) continue;
-      const uint32_t columnsPart = AxisPart(x, right, 128 * c);
-      const uint32_t fresh =
-          (columnsPart & 0xFF) | (rows & 0xFF) << 8 | (columnsPart >> 8) << 16 | (rows >> 8) << 24;
-      // A cell marked with a part that holds nothing (by a rebuild) stays
+      CellPart* kept = parts + (r * columns + c) * kPartsPerCell;
+      // A cell marked with parts that hold nothing (by a rebuild) stays
       // whole.
-      CellPart& p = parts[r * columns + c];
-      const uint32_t add = marked && HoldsNothing(p) ? 0 : fresh;
-      const uint32_t merged = static_cast<uint32_t>(
-          _mm_cvtsi128_si32(_mm_min_epu8(_mm_cvtsi32_si128(static_cast<int32_t>(Packed(p))),
-                                         _mm_cvtsi32_si128(static_cast<int32_t>(add)))));
-      std::memcpy(&p, &merged, sizeof p);
+      if (marked && HoldsNothing(kept[0])) continue;
+      const uint32_t columnsPart = AxisPart(x, right, 128 * c);
+      AddPart(kept, (columnsPart & 0xFF) | (rows & 0xFF) << 8 | (columnsPart >> 8) << 16 |
+                        (rows >> 8) << 24);
     }
   }
 }
