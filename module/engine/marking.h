@@ -47,7 +47,7 @@ void FlagDisturbed(SpriteSurfaceData& surface, const std::vector<SpriteData*>& e
 // cell keeps one part around all its changes there; elsewhere a few, so
 // that changes far apart in a cell are copied without the pixels between.
 #ifdef _WIN32
-constexpr int32_t kPartsPerCell = 4;
+constexpr int32_t kPartsPerCell = 1;
 #else
 constexpr int32_t kPartsPerCell = 4;
 #endif
