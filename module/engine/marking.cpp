@@ -235,48 +235,67 @@ uint32_t AxisPart(int32_t from, int32_t to, int32_t cell) {
   return stop > first ? static_cast<uint32_t>(first) | static_cast<uint32_t>(128 - stop) << 8 : 0;
 }
 
-// With every part of the cell in use, makes one of the two among them and
-// the new part whose rectangle around them adds the fewest pixels to theirs.
-void JoinCheapestPair(CellPart* kept, uint32_t fresh) {
-  uint32_t all[kPartsPerCell + 1];
-  for (int32_t i = 0; i < kPartsPerCell; i++) all[i] = Packed(kept[i]);
-  all[kPartsPerCell] = fresh;
-  int32_t bestA = 0, bestB = 1, bestAdded = INT32_MAX;
-  for (int32_t a = 0; a < kPartsPerCell; a++) {
-    for (int32_t b = a + 1; b <= kPartsPerCell; b++) {
-      const int32_t added = AreaOf(Around(all[a], all[b])) - AreaOf(all[a]) - AreaOf(all[b]);
-      if (added < bestAdded) {
-        bestAdded = added;
-        bestA = a;
-        bestB = b;
-      }
-    }
+// The pixels of four parts, one a 32-bit lane; a part that holds nothing
+// gets more than a cell holds.
+__m128i AreasOf(__m128i parts) {
+  const __m128i ones = _mm_set1_epi16(1), cell = _mm_set1_epi32(128);
+  // left + rightGap, and top + bottomGap, in each lane.
+  const __m128i across = _mm_madd_epi16(_mm_and_si128(parts, _mm_set1_epi32(0x00FF00FF)), ones);
+  const __m128i down = _mm_madd_epi16(_mm_srli_epi16(parts, 8), ones);
+  const __m128i w = _mm_sub_epi32(cell, across), h = _mm_sub_epi32(cell, down);
+  // w * h of the low halves, which hold them as 16-bit numbers.
+  return _mm_madd_epi16(w, _mm_and_si128(h, _mm_set1_epi32(0xFFFF)));
+}
+
+// The pixels that the rectangle around two parts in each lane adds to theirs.
+__m128i AddedBy(__m128i a, __m128i b, __m128i aAreas, __m128i bAreas) {
+  return _mm_sub_epi32(AreasOf(_mm_min_epu8(a, b)), _mm_add_epi32(aAreas, bAreas));
+}
+
+// Adds a part to the four a cell keeps, as MarkDirty says, looking at the
+// four at once.
+void AddToFour(CellPart* kept, uint32_t fresh) {
+  const __m128i parts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept));
+  const __m128i freshes = _mm_set1_epi32(static_cast<int32_t>(fresh));
+  const __m128i areas = AreasOf(parts), freshAreas = _mm_set1_epi32(AreaOf(fresh));
+  const __m128i withFresh = AddedBy(parts, freshes, areas, freshAreas);
+  // Lanes where the rectangle around adds nothing: the free parts too.
+  const int joins =
+      _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(withFresh, _mm_set1_epi32(1))));
+  if (joins) {
+    CellPart& part = kept[__builtin_ctz(static_cast<unsigned>(joins))];
+    Store(part, Around(Packed(part), fresh));
+    return;
   }
-  all[bestA] = Around(all[bestA], all[bestB]);
-  all[bestB] = all[kPartsPerCell];
-  for (int32_t i = 0; i < kPartsPerCell; i++) Store(kept[i], all[i]);
+  // Every part in use: the pairs among the four and the new one, as lanes
+  // (i, new), (i, i + 1), (i, i + 2), the last two of these twice.
+  const __m128i next = _mm_shuffle_epi32(parts, _MM_SHUFFLE(0, 3, 2, 1));
+  const __m128i across = _mm_shuffle_epi32(parts, _MM_SHUFFLE(1, 0, 3, 2));
+  alignas(16) int32_t added[12];
+  _mm_store_si128(reinterpret_cast<__m128i*>(added), withFresh);
+  _mm_store_si128(reinterpret_cast<__m128i*>(added + 4),
+                  AddedBy(parts, next, areas, _mm_shuffle_epi32(areas, _MM_SHUFFLE(0, 3, 2, 1))));
+  _mm_store_si128(reinterpret_cast<__m128i*>(added + 8),
+                  AddedBy(parts, across, areas, _mm_shuffle_epi32(areas, _MM_SHUFFLE(1, 0, 3, 2))));
+  int32_t best = 0;
+  for (int32_t k = 1; k < 10; k++) best = added[k] < added[best] ? k : best;
+  if (best < 4) {
+    Store(kept[best], Around(Packed(kept[best]), fresh));
+    return;
+  }
+  const int32_t a = best & 3, b = (a + (best < 8 ? 1 : 2)) & 3;
+  Store(kept[a], Around(Packed(kept[a]), Packed(kept[b])));
+  Store(kept[b], fresh);
 }
 
 // Adds a part to those a cell keeps, as MarkDirty says.
 void AddPart(CellPart* kept, uint32_t fresh) {
+  static_assert(kPartsPerCell == 1 || kPartsPerCell == 4, "parts are added one or four at once");
   if (kPartsPerCell == 1) {
     Store(kept[0], Around(Packed(kept[0]), fresh));
-    return;
+  } else {
+    AddToFour(kept, fresh);
   }
-  const int32_t area = AreaOf(fresh);
-  for (int32_t i = 0; i < kPartsPerCell; i++) {
-    const uint32_t part = Packed(kept[i]);
-    if (HoldsNothing(kept[i])) {
-      Store(kept[i], fresh);
-      return;
-    }
-    const uint32_t around = Around(part, fresh);
-    if (AreaOf(around) <= AreaOf(part) + area) {
-      Store(kept[i], around);
-      return;
-    }
-  }
-  JoinCheapestPair(kept, fresh);
 }
 
 }  // namespace
