@@ -17,7 +17,7 @@
 // as the stand-in counts them:
 //   GDI impl=kxsprite scene=S2-100 variant=run frames=2500 contexts=0 blits=212.5 pixel_reads=0
 //       blit_pixels=116000
-// (blit_pixels: the pixels that the BitBlt calls asked for, which in a frame
+// (blit_pixels: the pixels that the BitBlt calls copied, which in a frame
 // are the copies to the window).
 // --impl names the program in these lines (default kxsprite). S4 scenes also
 // time, as variant reread-floor, a bare loop of the loads by which one

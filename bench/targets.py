@@ -58,4 +58,4 @@ for key in list(native) + [k for k in wine if k not in native]:
         per_frame(c, "blit_pixels")))
 print()
 print("Per frame (S4: per detection). GDI calls: CreateCompatibleDC, BitBlt and GetPixel "
-      "as the native build's stand-in counts them, and the pixels that the BitBlt calls asked for.")
+      "as the native build's stand-in counts them, and the pixels that the BitBlt calls copied.")

@@ -665,6 +665,7 @@ BOOL Blit(HDC dest, int x, int y, int width, int height, HDC source, int sx, int
     Cut(&fy, &h, &dy, from->height);
   }
   if (w <= 0 || h <= 0) return TRUE;
+  GdiCalls().blitPixels += w * h;
 
   Conversion c = {};
   c.source = from;
@@ -700,7 +701,6 @@ BOOL Blit(HDC dest, int x, int y, int width, int height, HDC source, int sx, int
 
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop) {
   GdiCalls().blits++;
-  if (width > 0 && height > 0) GdiCalls().blitPixels += static_cast<long long>(width) * height;
   BOOL done = Blit(dest, x, y, width, height, source, sx, sy, rop);
   if (sBlitWatcher) sBlitWatcher(dest, x, y, width, height);
   return done;
