@@ -457,6 +457,43 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+TEST(DirtyGrid, EveryMarkedPixelLiesInAPartOfItsCell) {
+  std::mt19937 rng(7);
+  auto any = [&rng](int low, int high) { return std::uniform_int_distribution<>(low, high)(rng); };
+  for (int round = 0; round < 50; round++) {
+    Scene scene;
+    scene.Grid(3, 2);
+    scene.surface.ViewBitmap = scene.Size(300, 200);
+    std::vector<uint8_t> marked(300 * 200, 0);
+    for (int n = any(1, 30); n > 0; n--) {
+      const int x = any(-20, 290), y = any(-20, 190), w = any(0, 40), h = any(0, 40);
+      MarkDirty(scene.surface, static_cast<int16_t>(x), static_cast<int16_t>(y),
+                static_cast<int16_t>(w), static_cast<int16_t>(h));
+      for (int py = std::max(y, 0); py <= std::min(y + h, 199); py++) {
+        for (int px = std::max(x, 0); px <= std::min(x + w, 299); px++) marked[py * 300 + px] = 1;
+      }
+    }
+    int missed = 0;
+    for (int r = 0; r < 2; r++) {
+      for (int c = 0; c < 3; c++) {
+        const std::vector<Box> parts = PartsOf(scene, c, r);
+        bool changed = false;
+        for (int py = 128 * r; py < std::min(128 * r + 128, 200); py++) {
+          for (int px = 128 * c; px < std::min(128 * c + 128, 300); px++) {
+            if (!marked[py * 300 + px]) continue;
+            changed = true;
+            missed += std::none_of(parts.begin(), parts.end(), [&](const Box& b) {
+              return px >= b.left && px < b.right && py >= b.top && py < b.bottom;
+            });
+          }
+        }
+        EXPECT_EQ(scene.cells[r * 3 + c] != 0, changed) << c << ", " << r;
+      }
+    }
+    EXPECT_EQ(missed, 0) << "round " << round;
+  }
+}
+
 TEST(DirtyGrid, ACellChangedWholeStaysWhole) {
   Scene scene;
   scene.Grid(2, 1);
