@@ -106,29 +106,48 @@ TEST_F(ScreenCopiesTest, ChangesFarApartInACellAreCopiedApart) {
   struct Place {
     int x, y;
   };
-  // Both in cell (0, 0), each moved one pixel to the right.
-  const Place places[] = {{10, 10}, {100, 90}};
-  std::vector<HostObject> sprites;
-  for (const Place& p : places) sprites.push_back(NewSprite(control, picture, p.x, p.y));
-  Frame();
-  for (size_t i = 0; i < sprites.size(); i++) host::Set(sprites[i], "X", places[i].x + 1);
-  const std::vector<Rect> copied = Frame();
-  const Rect around = {kLeft + 10, kTop + 10, 108, 97};
+  // Two sprites, each moved one pixel to the right.
+  struct Case {
+    Place first, second;
+    std::vector<Rect> copied, onWindows;
+  } cases[] = {
+      // Both in cell (0, 0).
+      {{10, 10},
+       {100, 90},
+       {{kLeft + 10, kTop + 10, 18, 17}, {kLeft + 100, kTop + 90, 18, 17}},
+       {{kLeft + 10, kTop + 10, 108, 97}}},
+      // The first across cells (0, 0) and (1, 0), in one run; the second far
+      // from it in cell (1, 0).
+      {{120, 10},
+       {200, 100},
+       {{kLeft + 120, kTop + 10, 18, 17}, {kLeft + 200, kTop + 100, 18, 17}},
+       {{kLeft + 120, kTop + 10, 98, 107}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "from " << c.first.x << "," << c.first.y);
+    const Place places[] = {c.first, c.second};
+    std::vector<HostObject> sprites;
+    for (const Place& p : places) sprites.push_back(NewSprite(control, picture, p.x, p.y));
+    Frame();
+    for (size_t i = 0; i < sprites.size(); i++) host::Set(sprites[i], "X", places[i].x + 1);
+    const std::vector<Rect> copied = Frame();
 #ifdef _WIN32
-  // A copy costs more there than the cell's pixels.
-  EXPECT_EQ(copied, std::vector<Rect>({around}));
+    // A copy costs more there than a cell's pixels.
+    EXPECT_EQ(copied, c.onWindows);
 #else
-  EXPECT_EQ(copied,
-            std::vector<Rect>({{kLeft + 10, kTop + 10, 18, 17}, {kLeft + 100, kTop + 90, 18, 17}}));
-  int pixels = 0;
-  for (const Rect& r : copied) pixels += r.width * r.height;
-  EXPECT_LT(pixels, around.width * around.height);
+    EXPECT_EQ(copied, c.copied);
+    int pixels = 0;
+    for (const Rect& r : copied) pixels += r.width * r.height;
+    EXPECT_LT(pixels, c.onWindows[0].width * c.onWindows[0].height);
 #endif
-  // The window holds what the view holds: each sprite where it went, the
-  // background where it was.
-  for (const Place& p : places) {
-    EXPECT_EQ(host::FramebufferPixel(window, kLeft + p.x + 1, kTop + p.y), kRed);
-    EXPECT_NE(host::FramebufferPixel(window, kLeft + p.x, kTop + p.y), kRed);
+    // The window holds what the view holds: each sprite where it went, the
+    // background where it was.
+    for (const Place& p : places) {
+      EXPECT_EQ(host::FramebufferPixel(window, kLeft + p.x + 1, kTop + p.y), kRed);
+      EXPECT_NE(host::FramebufferPixel(window, kLeft + p.x, kTop + p.y), kRed);
+    }
+    for (HostObject sprite : sprites) host::Call(sprite, "Close");
+    Frame();
   }
 }
 
