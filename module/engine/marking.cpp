@@ -255,6 +255,10 @@ __m128i AddedBy(__m128i a, __m128i b, __m128i aAreas, __m128i bAreas) {
 // Adds a part to the four a cell keeps, as MarkDirty says, looking at the
 // four at once.
 void AddToFour(CellPart* kept, uint32_t fresh) {
+  // Most often inside the first part already: a cell changed whole (by a
+  // scroll or a tile) that sprites then change again.
+  const uint32_t first = Packed(kept[0]);
+  if (Around(first, fresh) == first) return;
   const __m128i parts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept));
   const __m128i freshes = _mm_set1_epi32(static_cast<int32_t>(fresh));
   const __m128i areas = AreasOf(parts), freshAreas = _mm_set1_epi32(AreaOf(fresh));
