@@ -5,6 +5,8 @@
 // plug-in raises them: through the function GetEventInstance answers.
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "host/host.h"
 #include "module/plugin/registration.h"
 
@@ -53,6 +55,22 @@ void SetDirect(benchmark::State& state) {
   if (!host::LedgerErrors().empty()) state.SkipWithError("ledger errors");
 }
 BENCHMARK(SetDirect);
+
+// A Set of each of many sprites in turn, as a frame of a busy scene moves
+// them: the handles must be found as fast among thousands as among two.
+void SetAcrossSprites(benchmark::State& state) {
+  Stage stage;
+  const host::Property x = host::FindProperty("Sprite", "X");
+  std::vector<HostObject> sprites;
+  for (int64_t i = 0; i < state.range(0); i++) sprites.push_back(host::NewInstance("Sprite"));
+  int32_t value = 0;
+  for (auto _ : state) {
+    for (HostObject s : sprites) host::Set(s, x, value++);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  if (!host::LedgerErrors().empty()) state.SkipWithError("ledger errors");
+}
+BENCHMARK(SetAcrossSprites)->Arg(1000)->Arg(10000);
 
 void GetDirect(benchmark::State& state) {
   Stage stage;

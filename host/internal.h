@@ -112,6 +112,10 @@ inline uint64_t Tag(int session, ObjectKind kind, int classIndex) {
   return static_cast<uint64_t>(static_cast<uint32_t>(session)) << 32 |
          static_cast<uint32_t>(kind) << 24 | (static_cast<uint32_t>(classIndex + 1) & 0xFFFFFF);
 }
+// Whether the tag is that of a live instance of some class in the session.
+inline bool IsInstanceTag(uint64_t tag, int session) {
+  return tag >> 24 == Tag(session, KindInstance, 0) >> 24 && (tag & 0xFFFFFF) != 0;
+}
 
 // What the checks of hot paths compare with, kept by Reset and registration.
 struct Session {
@@ -122,29 +126,49 @@ struct Session {
 extern Session gSession;
 inline int CurrentSession() { return gSession.number; }
 
-// The objects found lately, by handle, each entry dropped when its object's
-// record goes: a direct-mapped table in front of the map of every object.
-struct Recent {
+// Every object the host keeps (alive or quarantined), by handle: an open
+// table probed in order from the handle's hash, at most half full, so that a
+// lookup of any of thousands of objects costs about one probe. The host owns
+// the objects through it. Each slot repeats its object's tag and data size,
+// so that the checks of hot paths read the slot alone.
+struct ObjectSlot {
   HostObject handle;
   Object* object;
+  uint64_t tag;
+  uint64_t dataSize;
 };
-const int kRecentBits = 13;
-extern Recent gRecent[1 << kRecentBits];
-inline Recent& RecentSlot(HostObject handle) {
+struct ObjectIndex {
+  ObjectSlot* slots = nullptr;
+  size_t mask = 0;  // capacity - 1, a power of two less one
+  size_t count = 0;
+};
+extern ObjectIndex gObjects;
+inline size_t SlotOf(HostObject handle) {
   const uint64_t key = reinterpret_cast<uintptr_t>(handle);
-  return gRecent[(key * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits)];
+  return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & gObjects.mask;
 }
-// The object behind a handle when it is found lately, else null (Find then
-// tells what it is). Records nothing.
+// The slot of a handle's object, alive or quarantined, else null.
+inline const ObjectSlot* SlotFor(HostObject handle) {
+  if (!handle || !gObjects.slots) return nullptr;
+  for (size_t i = SlotOf(handle);; i = (i + 1) & gObjects.mask) {
+    const ObjectSlot& slot = gObjects.slots[i];
+    if (slot.handle == handle) return &slot;
+    if (!slot.handle) return nullptr;
+  }
+}
+// The object behind a handle, else null (Find then tells what it is).
+// Records nothing.
 inline Object* Recall(HostObject handle) {
-  const Recent& r = RecentSlot(handle);
-  return r.handle == handle ? r.object : nullptr;
+  const ObjectSlot* slot = SlotFor(handle);
+  return slot ? slot->object : nullptr;
 }
 // The object, alive and with that tag, or null. Records nothing.
 inline Object* Tagged(HostObject handle, uint64_t tag) {
-  Object* o = Recall(handle);
-  return o && o->tag == tag ? o : nullptr;
+  const ObjectSlot* slot = SlotFor(handle);
+  return slot && slot->tag == tag ? slot->object : nullptr;
 }
+// Gives the object a new tag, in its record and its slot.
+void Retag(Object* object, uint64_t tag);
 
 const Profile& CurrentProfile();
 double ReportedVersion();  // what the plug-in is told, 0.0 when the function is withheld

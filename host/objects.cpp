@@ -14,7 +14,15 @@
 namespace host {
 
 Session gSession;
-Recent gRecent[1 << kRecentBits];
+ObjectIndex gObjects;
+
+void Retag(Object* object, uint64_t tag) {
+  object->tag = tag;
+  const HostObject handle = object->Handle();
+  size_t i = SlotOf(handle);
+  while (gObjects.slots[i].handle != handle) i = (i + 1) & gObjects.mask;
+  gObjects.slots[i].tag = tag;
+}
 
 namespace {
 
@@ -41,7 +49,6 @@ struct State {
   Profile profile;
   int session = 1;
   int nextId = 1;
-  std::unordered_map<HostObject, std::unique_ptr<Object>> byHandle;  // alive or quarantined
   std::map<int, Object*> alive;    // this session's, by id: in creation order
   std::deque<Object*> quarantine;  // freed, oldest first
   size_t buriedInSession = 0;      // the newest of them, freed since Reset
@@ -58,6 +65,50 @@ struct State {
 State& S() {
   static State* state = new State;
   return *state;
+}
+
+void PutInIndex(const ObjectSlot& slot) {
+  size_t i = SlotOf(slot.handle);
+  while (gObjects.slots[i].handle) i = (i + 1) & gObjects.mask;
+  gObjects.slots[i] = slot;
+}
+
+// Takes the object into the index, which then owns it; the table doubles
+// before it is half full.
+void AddToIndex(Object* object) {
+  if (2 * (gObjects.count + 1) > gObjects.mask + 1 || !gObjects.slots) {
+    const ObjectSlot* old = gObjects.slots;
+    const size_t oldCapacity = old ? gObjects.mask + 1 : 0;
+    const size_t capacity = old ? 2 * oldCapacity : 1024;
+    gObjects.slots = new ObjectSlot[capacity]();
+    gObjects.mask = capacity - 1;
+    for (size_t i = 0; i < oldCapacity; i++) {
+      if (old[i].handle) PutInIndex(old[i]);
+    }
+    delete[] old;
+  }
+  PutInIndex({object->Handle(), object, object->tag, object->dataSize});
+  gObjects.count++;
+}
+
+// Deletes the object and its slot. The slots after it in its probe run move
+// back where their own hash allows, so that every run stays unbroken.
+void DropFromIndex(HostObject handle) {
+  size_t hole = SlotOf(handle);
+  while (gObjects.slots[hole].handle != handle) hole = (hole + 1) & gObjects.mask;
+  delete gObjects.slots[hole].object;
+  gObjects.slots[hole] = {};
+  gObjects.count--;
+  for (size_t i = (hole + 1) & gObjects.mask; gObjects.slots[i].handle;
+       i = (i + 1) & gObjects.mask) {
+    const size_t home = SlotOf(gObjects.slots[i].handle);
+    // Whether home lies cyclically in (hole, i]: then the slot stays.
+    const bool stays = hole < i ? hole < home && home <= i : hole < home || home <= i;
+    if (stays) continue;
+    gObjects.slots[hole] = gObjects.slots[i];
+    gObjects.slots[i] = {};
+    hole = i;
+  }
 }
 
 const char* KindName(ObjectKind kind) {
@@ -107,8 +158,7 @@ Object* NewObject(ObjectKind kind, uint32_t dataSize) {
   std::memset(object->Data() + dataSize, kGuard, kGuardSize);
   Object* o = object.get();
   s.alive[o->id] = o;
-  s.byHandle[o->Handle()] = std::move(object);
-  RecentSlot(o->Handle()) = {o->Handle(), o};
+  AddToIndex(object.release());
   return o;
 }
 
@@ -191,16 +241,14 @@ void Bury(Object* o) {
   o->refs = 0;
   o->scriptRefs = 0;
   o->freed = true;
-  o->tag = 0;
+  Retag(o, 0);
   s.alive.erase(o->id);
   s.quarantine.push_back(o);
   s.buriedInSession++;
   if (s.quarantine.size() > kQuarantine) {
     HostObject oldest = s.quarantine.front()->Handle();
-    Recent& slot = RecentSlot(oldest);
-    if (slot.handle == oldest) slot = {nullptr, nullptr};
-    s.byHandle.erase(oldest);
     s.quarantine.pop_front();
+    DropFromIndex(oldest);
   }
 }
 
@@ -391,9 +439,8 @@ void Warn(const std::string& text) {
 }
 
 std::string ClassOf(HostObject object) {
-  auto it = S().byHandle.find(object);
-  if (it == S().byHandle.end()) return "";
-  const Object* o = it->second.get();
+  const Object* o = Recall(object);
+  if (!o) return "";
   return o->kind == KindInstance ? o->label : KindName(o->kind);
 }
 
@@ -425,22 +472,9 @@ std::string Describe(const Object* o) {
   return text;
 }
 
-namespace {
-
-// byHandle's object of the handle, or null.
-Object* Lookup(State& s, HostObject handle) {
-  if (Object* o = Recall(handle)) return o;
-  auto it = s.byHandle.find(handle);
-  if (it == s.byHandle.end()) return nullptr;
-  RecentSlot(handle) = {handle, it->second.get()};
-  return it->second.get();
-}
-
-}  // namespace
-
 Object* Find(HostObject handle, const char* who) {
   State& s = S();
-  Object* o = Lookup(s, handle);
+  Object* o = Recall(handle);
   if (!o) {
     Error(std::string(who) + ": unknown object " + Hex(handle));
     return nullptr;
@@ -503,7 +537,7 @@ Object* CreateInstance(int classIndex, Object* window, int left, int top, int wi
   Object* o = NewObject(KindInstance, c.dataSize);
   if (!o) return nullptr;
   o->classIndex = classIndex;
-  o->tag = Tag(o->session, KindInstance, classIndex);
+  Retag(o, Tag(o->session, KindInstance, classIndex));
   o->label = c.name;
   std::memset(o->Data(), kGarbage, c.dataSize);
   if (window) {
@@ -555,7 +589,7 @@ HostObject ForScript(Object* o, int references) {
 }  // namespace
 
 void GiveToScript(HostObject object) {
-  if (Object* o = Lookup(S(), object)) ForScript(o, 1);
+  if (Object* o = Recall(object)) ForScript(o, 1);
 }
 
 HostObject NewInstance(const std::string& className, const char* file, int line) {
@@ -570,7 +604,7 @@ HostObject NewInstance(const std::string& className, const char* file, int line)
 }
 
 void* InstanceData(HostObject instance) {
-  Object* o = Lookup(S(), instance);
+  Object* o = Recall(instance);
   return o && o->kind == KindInstance ? o->Data() : nullptr;
 }
 
@@ -602,9 +636,9 @@ void Unlock(HostObject object, const char* file, int line) {
 }
 
 int RefCount(HostObject object) {
-  auto it = S().byHandle.find(object);
-  if (it == S().byHandle.end() || it->second->session != S().session) return 0;
-  return it->second->freed ? 0 : it->second->refs;
+  const Object* o = Recall(object);
+  if (!o || o->session != S().session) return 0;
+  return o->freed ? 0 : o->refs;
 }
 
 bool IsAlive(HostObject object) { return RefCount(object) > 0; }

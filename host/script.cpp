@@ -220,7 +220,6 @@ __attribute__((noinline)) bool Admits(ObjectType type, HostObject value, const s
   if (Tagged(value, tag) || type == ObjectType::None) return true;
   const Object* o = Find(value, who.c_str());  // unknown, freed, from before Reset
   if (!o) return false;
-  if (o->tag == tag) return true;  // not found lately
   // Without a class named Sprite the host cannot tell one: any instance is.
   if (type == ObjectType::Sprite && gSession.spriteClass < 0 && o->kind == KindInstance) {
     return true;
@@ -375,16 +374,28 @@ uint8_t* Field(Object* o, const PropertyEntry& row, Value::Kind type, const char
   return o->Data() + row.parameter;
 }
 
-// The field of a direct Integer or Boolean row on an instance a handle may
-// be used on, found with no name and no record: what a compiled script's
-// member access pays. Null when anything needs a closer look.
+// Whether the handle may be used on the instance, an Integer or Boolean
+// row, as far as the checks of hot paths can tell with no name and no record.
+bool IsQuickUse(HostObject instance, const Property& p) {
+  if (p.type == Value::Object || !p.problem.empty()) return false;
+  const ObjectSlot* slot = SlotFor(instance);
+  return slot && slot->tag == Tag(p.session, KindInstance, p.classIndex);
+}
+
+// The field of a direct row on an instance the handle may be used on: what a
+// compiled script's member access pays. Null when anything needs a closer
+// look.
 uint8_t* QuickField(HostObject instance, const Property& p, void* accessor) {
-  if (accessor != DIRECT_ACCESSOR || p.type == Value::Object || !p.problem.empty()) return nullptr;
-  Object* o = Tagged(instance, Tag(p.session, KindInstance, p.classIndex));
-  if (!o || p.row.parameter < 0 ||
-      static_cast<size_t>(p.row.parameter) + FieldSize(p.type) > o->dataSize)
+  if (accessor != DIRECT_ACCESSOR || !IsQuickUse(instance, p) || p.row.parameter < 0 ||
+      static_cast<size_t>(p.row.parameter) + FieldSize(p.type) > SlotFor(instance)->dataSize)
     return nullptr;
-  return o->Data() + p.row.parameter;
+  return static_cast<uint8_t*>(instance) + kHeaderSize + p.row.parameter;
+}
+
+// Whether the row's accessor is a function of the module that the handle may
+// call on the instance straight away.
+bool IsQuickAccessor(HostObject instance, const Property& p, void* accessor) {
+  return accessor && accessor != DIRECT_ACCESSOR && IsQuickUse(instance, p);
 }
 
 }  // namespace
@@ -600,6 +611,10 @@ Value Get(HostObject instance, const Property& property, const char* file, int l
       return Value(value);
     }
     if (*field <= 1) return Value::Bool(*field != 0);
+  } else if (IsQuickAccessor(instance, property, property.row.getter)) {
+    const int32_t value =
+        reinterpret_cast<IntegerGetterFn>(property.row.getter)(instance, property.row.parameter);
+    return property.type == Value::Boolean ? Value::Bool((value & 0xFF) != 0) : Value(value);
   }
   ScriptAccess access("Get", instance, &property.name, nullptr, file, line);
   Object* o = FindInstance(instance, "Get");
@@ -614,6 +629,12 @@ void Set(HostObject instance, const Property& property, Value value, const char*
       } else {
         *field = value.i != 0;
       }
+      return;
+    }
+    if (IsQuickAccessor(instance, property, property.row.setter)) {
+      const int32_t number = value.kind == Value::Boolean ? (value.i != 0) : value.i;
+      reinterpret_cast<IntegerSetterFn>(property.row.setter)(instance, property.row.parameter,
+                                                             number);
       return;
     }
   }
@@ -706,8 +727,8 @@ __attribute__((noinline)) bool RaisedOnSlowly(HostObject control, const char* wh
 
 // The control the plug-in raises an event on: a live instance.
 inline bool RaisedOn(HostObject control, const char* who) {
-  const Object* o = Recall(control);
-  if (o && o->tag == Tag(CurrentSession(), KindInstance, o->classIndex)) return true;
+  const ObjectSlot* slot = SlotFor(control);
+  if (slot && IsInstanceTag(slot->tag, CurrentSession())) return true;
   return RaisedOnSlowly(control, who);
 }
 

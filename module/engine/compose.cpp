@@ -259,7 +259,7 @@ void BeginFrame(SpriteSurfaceData& surface) {
 void ComposeFrame(SpriteSurfaceData& surface) {
   DibBitmap* view = surface.ViewBitmap;
   if (!view) return;  // closed, or never built
-  NoteViewWrite(surface);
+  NoteComposition(surface);
   const uint32_t n = surface.Sprites.Count;
   void* const* items = surface.Sprites.Items;
   auto at = [items](uint32_t i) { return static_cast<SpriteData*>(items[i]); };
@@ -271,11 +271,12 @@ void ComposeFrame(SpriteSurfaceData& surface) {
   // same pass: a sprite never drawn, new on the surface or still without a
   // picture, has nothing to erase. A still frame does not get this far.
   if (IsStillFrame(surface, *view)) {
+    SettleViewMove(surface);
     FlushDirtyCells(surface, view);
     return;
   }
-  sErasing.clear();
-  sDrawing.clear();
+  // Counts instead of lists: most frames need neither list.
+  uint32_t erasing = 0, redrawn = 0;
   bool drawing = false;
   // In locals: the byte stores into the records below would otherwise make
   // the compiler read these again for every sprite.
@@ -295,21 +296,37 @@ void ComposeFrame(SpriteSurfaceData& surface) {
     }
     // As HasLastRect.
     needsErase |= changed && wasVisible && s->LastWidth > 0 && s->LastHeight > 0;
-    s->WasVisible = wasVisible;
-    s->Visible = visible;
-    s->Changed = changed;
-    s->NeedsErase = needsErase;
-    if (needsErase) sErasing.push_back(s);
+    const uint8_t flags[4] = {changed, wasVisible, visible, needsErase};
+    std::memcpy(reinterpret_cast<uint8_t*>(s) + offsetof(SpriteData, Changed), flags, 4);
+    erasing += needsErase;
     // Drawn: new in view, erased or changed (see below).
-    if (visible && (s->NeedsDraw || !wasVisible || needsErase || changed)) sDrawing.push_back(s);
+    redrawn += visible && (s->NeedsDraw || !wasVisible || needsErase || changed);
     drawing |= s->NeedsDraw || (visible && (!wasVisible || changed));
   }
 
-  if (drawing || !sErasing.empty()) {
+  if (drawing || erasing) {
     // Sprites that an erasure will partly wipe: none when every sprite or
-    // none erases, and the sprites to draw are those found above.
-    if (!sErasing.empty() && sErasing.size() != n) {
+    // none erases, and the sprites to draw are those counted above.
+    if (erasing && erasing != n) {
+      sErasing.clear();
+      for (uint32_t i = 0; i < n; i++) {
+        if (at(i)->NeedsErase) sErasing.push_back(at(i));
+      }
       FlagDisturbed(surface, sErasing);
+      redrawn = 0;
+      for (uint32_t i = 0; i < n; i++) {
+        const SpriteData* s = at(i);
+        redrawn += s->Visible && (s->NeedsDraw || !s->WasVisible || s->NeedsErase || s->Changed);
+      }
+    }
+
+    // Sprites new in view, erased or changed, with all that lies over them
+    // where they are now. Sprites marked since the last frame (by a tile
+    // repaint or a scroll) may have moved since: their chains are worked
+    // out again here. With every sprite drawn again there are no chains.
+    if (redrawn == n) {
+      for (uint32_t i = 0; i < n; i++) at(i)->NeedsDraw = 1;
+    } else if (redrawn) {
       sDrawing.clear();
       for (uint32_t i = 0; i < n; i++) {
         SpriteData* s = at(i);
@@ -317,13 +334,8 @@ void ComposeFrame(SpriteSurfaceData& surface) {
           sDrawing.push_back(s);
         }
       }
+      MarkForDrawAll(surface, sDrawing);
     }
-
-    // Sprites new in view, erased or changed, with all that lies over them
-    // where they are now. Sprites marked since the last frame (by a tile
-    // repaint or a scroll) may have moved since: their chains are worked
-    // out again here.
-    MarkForDrawAll(surface, sDrawing);
 
     // When every sprite in view is drawn again and the rectangles to erase
     // cover more than the view, the whole view is restored in one copy: the
@@ -332,43 +344,54 @@ void ComposeFrame(SpriteSurfaceData& surface) {
     // needs only the marks. The copy rests on the view being the tile
     // buffer outside the sprites' last-drawn rectangles, which sprites
     // drawn at another scroll may have broken.
+    // With every sprite counted, every one is marked.
+    bool allDrawn = true;
+    if (redrawn != n) {
+      for (uint32_t i = 0; i < n && allDrawn; i++) allDrawn = !at(i)->Visible || at(i)->NeedsDraw;
+    }
+    // A scroll's move of the view is left out when every sprite in view is
+    // drawn again: the view is then the tile buffer under them, whole.
+    if (view->MovePending && allDrawn && !view->HoldsStraySprites) ShowBuffer(surface, *view);
+    SettleViewMove(surface);
     bool restored = view->ShowsNoSprite;
     if (!restored && !view->HoldsStraySprites) {
-      // With every sprite given, every one is marked.
-      bool allDrawn = true;
-      if (sDrawing.size() != n) {
-        for (uint32_t i = 0; i < n && allDrawn; i++) allDrawn = !at(i)->Visible || at(i)->NeedsDraw;
-      }
       int64_t erased = 0;
-      const int64_t area = int64_t{view->Width} * view->Height;
-      for (size_t i = 0; i < sErasing.size() && allDrawn && erased <= area; i++) {
-        erased += ErasedArea(surface, *sErasing[i]);
+      const int64_t area = int64_t{viewWidth} * viewHeight;
+      for (uint32_t i = 0; i < n && allDrawn && erased <= area; i++) {
+        if (at(i)->NeedsErase) erased += ErasedArea(surface, *at(i));
       }
       if (allDrawn && erased > area) {
         BitmapFactory::CopyMasked(surface.TileBuffer, surface.TileOriginX, surface.TileOriginY,
-                                  view->Width, view->Height, view, 0, 0);
+                                  viewWidth, viewHeight, view, 0, 0);
         restored = true;
       }
     }
     // A sprite drawn again in the cells that its erasure marks is marked
     // once, at its drawing, for both; NeedsErase says so until then.
     view->MarksWholeCells = restored;
-    for (SpriteData* s : sErasing) {
-      s->NeedsErase =
-          restored ? MarkErased(surface, *s, s->NeedsDraw) : EraseSprite(surface, *s, s->NeedsDraw);
-    }
-    for (uint32_t i = 0; i < n; i++) {
-      SpriteData* s = at(i);
-      if (!s->NeedsDraw) continue;
-      DrawSprite(surface, *s, s->NeedsErase);
-      s->NeedsDraw = 0;
-      s->NeedsErase = 0;
+    if (restored) {
+      // Nothing is erased pixel by pixel, so each sprite's marks and its
+      // drawing go in one pass: the marks come out the same in any order.
+      MarkErasedAndDrawAll(surface);
+    } else {
+      for (uint32_t i = 0; i < n; i++) {
+        SpriteData* s = at(i);
+        if (s->NeedsErase) s->NeedsErase = EraseSprite(surface, *s, s->NeedsDraw);
+      }
+      for (uint32_t i = 0; i < n; i++) {
+        SpriteData* s = at(i);
+        if (!s->NeedsDraw) continue;
+        DrawSprite(surface, *s, s->NeedsErase);
+        s->NeedsDraw = 0;
+        s->NeedsErase = 0;
+      }
     }
     view->MarksWholeCells = false;
     view->DrawnScrollX = scrollX;
     view->DrawnScrollY = scrollY;
   }
 
+  SettleViewMove(surface);
   FlushDirtyCells(surface, view);
 }
 
@@ -378,6 +401,7 @@ void FullRedraw(SpriteSurfaceData& surface) {
   DibBitmap* view = surface.ViewBitmap;
   ScreenTarget* target = surface.Target;
   if (!view || !target) return;
+  SettleViewMove(surface);
   CopyViewRect(view, target, 0, 0, static_cast<int16_t>(target->Width),
                static_cast<int16_t>(target->Height));
 }

@@ -352,22 +352,35 @@ void MarkDirty(SpriteSurfaceData& surface, int16_t x, int16_t y, int16_t w, int1
 
 namespace {
 
-// The view rectangle that erasing the sprite restores; false when its
-// last-drawn rectangle reaches no part of the view.
-bool ErasedRect(const SpriteSurfaceData& surface, const SpriteData& sprite, int32_t& vx,
-                int32_t& vy) {
-  const DibBitmap* view = surface.ViewBitmap;
-  if (!view || !surface.TileBuffer) return false;
-  vx = Wrap(int64_t{sprite.LastX} - surface.ScrollX);
-  vy = Wrap(int64_t{sprite.LastY} - surface.ScrollY);
-  const int32_t w = sprite.LastWidth, h = sprite.LastHeight;
-  return !(vx >= view->Width || Wrap(int64_t{vx} + w) < 0 || vy >= view->Height ||
-           Wrap(int64_t{vy} + h) < 0);
+// What erasures and drawings read of the surface, taken once: in a pass over
+// the sprites the byte stores into their records would otherwise make the
+// compiler read these again for every sprite.
+struct ViewAt {
+  DibBitmap* view;  // null without one
+  bool erasable;    // a view and a tile buffer to restore it from
+  int32_t scrollX, scrollY, width, height;
+};
+
+ViewAt ViewOf(const SpriteSurfaceData& surface) {
+  DibBitmap* view = surface.ViewBitmap;
+  return {view,
+          view && surface.TileBuffer,
+          surface.ScrollX,
+          surface.ScrollY,
+          view ? view->Width : 0,
+          view ? view->Height : 0};
 }
 
-}  // namespace
-
-namespace {
+// The view rectangle that erasing the sprite restores; false when its
+// last-drawn rectangle reaches no part of the view.
+bool ErasedRect(const ViewAt& at, const SpriteData& sprite, int32_t& vx, int32_t& vy) {
+  if (!at.erasable) return false;
+  vx = Wrap(int64_t{sprite.LastX} - at.scrollX);
+  vy = Wrap(int64_t{sprite.LastY} - at.scrollY);
+  const int32_t w = sprite.LastWidth, h = sprite.LastHeight;
+  return !(vx >= at.width || Wrap(int64_t{vx} + w) < 0 || vy >= at.height ||
+           Wrap(int64_t{vy} + h) < 0);
+}
 
 // The first and last cells of a range x ... x + w on one axis, as MarkDirty
 // takes them.
@@ -377,73 +390,133 @@ bool SameCells(int32_t a, int32_t aw, int32_t b, int32_t bw) {
                                    static_cast<int16_t>(b0 + static_cast<int16_t>(bw)) >> 7;
 }
 
-// Marks the erased rectangle at view (vx, vy), or leaves it to DrawSprite
-// when the sprite is drawn next in the same cells: true then.
-bool MarkOrLeave(SpriteSurfaceData& surface, const SpriteData& sprite, int32_t vx, int32_t vy,
-                 bool drawnNext) {
+// Marks the erased rectangle at view (vx, vy) through mark, or leaves it to
+// DrawSprite when the sprite is drawn next in the same cells: true then.
+template <class Mark>
+bool MarkOrLeave(const ViewAt& at, const SpriteData& sprite, int32_t vx, int32_t vy, bool drawnNext,
+                 Mark mark) {
   const DibBitmap* bitmap = sprite.Bitmap;
   if (drawnNext && bitmap && sprite.Visible &&
-      SameCells(vx, sprite.LastWidth, Wrap(int64_t{sprite.X} - surface.ScrollX), bitmap->Width) &&
-      SameCells(vy, sprite.LastHeight, Wrap(int64_t{sprite.Y} - surface.ScrollY), bitmap->Height)) {
+      SameCells(vx, sprite.LastWidth, Wrap(int64_t{sprite.X} - at.scrollX), bitmap->Width) &&
+      SameCells(vy, sprite.LastHeight, Wrap(int64_t{sprite.Y} - at.scrollY), bitmap->Height)) {
     return true;
   }
-  MarkDirty(surface, static_cast<int16_t>(vx), static_cast<int16_t>(vy),
-            static_cast<int16_t>(sprite.LastWidth), static_cast<int16_t>(sprite.LastHeight));
+  mark(static_cast<int16_t>(vx), static_cast<int16_t>(vy), static_cast<int16_t>(sprite.LastWidth),
+       static_cast<int16_t>(sprite.LastHeight));
   return false;
 }
 
-}  // namespace
-
-bool EraseSprite(SpriteSurfaceData& surface, SpriteData& sprite, bool drawnNext) {
-  int32_t vx, vy;
-  if (!ErasedRect(surface, sprite, vx, vy)) return false;
-  BitmapFactory::CopyMasked(surface.TileBuffer, Wrap(int64_t{vx} + surface.TileOriginX),
-                            Wrap(int64_t{vy} + surface.TileOriginY), sprite.LastWidth,
-                            sprite.LastHeight, surface.ViewBitmap, vx, vy);
-  return MarkOrLeave(surface, sprite, vx, vy, drawnNext);
-}
-
-bool MarkErased(SpriteSurfaceData& surface, const SpriteData& sprite, bool drawnNext) {
-  int32_t vx, vy;
-  if (!ErasedRect(surface, sprite, vx, vy)) return false;
-  return MarkOrLeave(surface, sprite, vx, vy, drawnNext);
-}
-
-int64_t ErasedArea(const SpriteSurfaceData& surface, const SpriteData& sprite) {
-  int32_t vx, vy;
-  if (!ErasedRect(surface, sprite, vx, vy)) return 0;
-  const int64_t W = surface.ViewBitmap->Width, H = surface.ViewBitmap->Height;
-  const int64_t w = std::min<int64_t>(int64_t{vx} + sprite.LastWidth, W) - std::max(vx, 0);
-  const int64_t h = std::min<int64_t>(int64_t{vy} + sprite.LastHeight, H) - std::max(vy, 0);
-  return w > 0 && h > 0 ? w * h : 0;
-}
-
-void DrawSprite(SpriteSurfaceData& surface, SpriteData& sprite, bool erasedToo) {
+// DrawSprite, its mark made through mark.
+template <class Mark>
+void DrawSpriteWith(const ViewAt& at, SpriteData& sprite, bool erasedToo, Mark mark) {
   DibBitmap* bitmap = sprite.Bitmap;
   if (!bitmap) return;
-  int32_t vx = Wrap(int64_t{sprite.X} - surface.ScrollX);
-  int32_t vy = Wrap(int64_t{sprite.Y} - surface.ScrollY);
-  int32_t w = bitmap->Width, h = bitmap->Height;
-  if (sprite.Visible && surface.ViewBitmap) {
-    surface.ViewBitmap->ShowsNoSprite = false;
-    BitmapFactory::CopyMasked(bitmap, 0, 0, w, h, surface.ViewBitmap, vx, vy);
+  const int32_t vx = Wrap(int64_t{sprite.X} - at.scrollX);
+  const int32_t vy = Wrap(int64_t{sprite.Y} - at.scrollY);
+  const int32_t w = bitmap->Width, h = bitmap->Height;
+  if (sprite.Visible && at.view) {
+    at.view->ShowsNoSprite = false;
+    if (vx >= 0 && vy >= 0 && w <= at.width - vx && h <= at.height - vy) {
+      BitmapFactory::CopyMaskedInside(bitmap, at.view, vx, vy);
+    } else {
+      BitmapFactory::CopyMasked(bitmap, 0, 0, w, h, at.view, vx, vy);
+    }
     // In 16 bits, as MarkDirty takes the two ranges; the cells are the same.
     int16_t x = static_cast<int16_t>(vx), y = static_cast<int16_t>(vy);
     int16_t right = static_cast<int16_t>(x + static_cast<int16_t>(w));
     int16_t bottom = static_cast<int16_t>(y + static_cast<int16_t>(h));
     if (erasedToo) {
-      const int16_t ex = static_cast<int16_t>(Wrap(int64_t{sprite.LastX} - surface.ScrollX));
-      const int16_t ey = static_cast<int16_t>(Wrap(int64_t{sprite.LastY} - surface.ScrollY));
+      const int16_t ex = static_cast<int16_t>(Wrap(int64_t{sprite.LastX} - at.scrollX));
+      const int16_t ey = static_cast<int16_t>(Wrap(int64_t{sprite.LastY} - at.scrollY));
       right = std::max(right, static_cast<int16_t>(ex + static_cast<int16_t>(sprite.LastWidth)));
       bottom = std::max(bottom, static_cast<int16_t>(ey + static_cast<int16_t>(sprite.LastHeight)));
       x = std::min(x, ex);
       y = std::min(y, ey);
     }
-    MarkDirty(surface, x, y, static_cast<int16_t>(right - x), static_cast<int16_t>(bottom - y));
+    mark(x, y, static_cast<int16_t>(right - x), static_cast<int16_t>(bottom - y));
   }
   sprite.LastX = sprite.X;
   sprite.LastY = sprite.Y;
   sprite.LastWidth = w;
   sprite.LastHeight = h;
   sprite.Changed = 0;
+}
+
+// The cells of the dirty grid that the current pass over a restored view
+// has marked: there every mark is of whole cells, so marking them again
+// changes nothing. Kept between frames so that a steady scene allocates
+// nothing.
+std::vector<uint8_t> sMarkedWhole;
+
+}  // namespace
+
+bool EraseSprite(SpriteSurfaceData& surface, SpriteData& sprite, bool drawnNext) {
+  int32_t vx, vy;
+  const ViewAt at = ViewOf(surface);
+  if (!ErasedRect(at, sprite, vx, vy)) return false;
+  BitmapFactory::CopyMasked(surface.TileBuffer, Wrap(int64_t{vx} + surface.TileOriginX),
+                            Wrap(int64_t{vy} + surface.TileOriginY), sprite.LastWidth,
+                            sprite.LastHeight, surface.ViewBitmap, vx, vy);
+  return MarkOrLeave(at, sprite, vx, vy, drawnNext,
+                     [&surface](auto... r) { MarkDirty(surface, r...); });
+}
+
+bool MarkErased(SpriteSurfaceData& surface, const SpriteData& sprite, bool drawnNext) {
+  int32_t vx, vy;
+  const ViewAt at = ViewOf(surface);
+  if (!ErasedRect(at, sprite, vx, vy)) return false;
+  return MarkOrLeave(at, sprite, vx, vy, drawnNext,
+                     [&surface](auto... r) { MarkDirty(surface, r...); });
+}
+
+int64_t ErasedArea(const SpriteSurfaceData& surface, const SpriteData& sprite) {
+  int32_t vx, vy;
+  const ViewAt at = ViewOf(surface);
+  if (!ErasedRect(at, sprite, vx, vy)) return 0;
+  const int64_t w = std::min<int64_t>(int64_t{vx} + sprite.LastWidth, at.width) - std::max(vx, 0);
+  const int64_t h = std::min<int64_t>(int64_t{vy} + sprite.LastHeight, at.height) - std::max(vy, 0);
+  return w > 0 && h > 0 ? w * h : 0;
+}
+
+void DrawSprite(SpriteSurfaceData& surface, SpriteData& sprite, bool erasedToo) {
+  DrawSpriteWith(ViewOf(surface), sprite, erasedToo,
+                 [&surface](auto... r) { MarkDirty(surface, r...); });
+}
+
+void MarkErasedAndDrawAll(SpriteSurfaceData& surface) {
+  const ViewAt at = ViewOf(surface);
+  const int32_t columns = surface.DirtyCells ? surface.DirtyColumns : 0;
+  const int32_t rows = surface.DirtyCells ? surface.DirtyRows : 0;
+  sMarkedWhole.assign(static_cast<size_t>(std::max(columns, 0)) * std::max(rows, 0), 0);
+  uint8_t* const markedWhole = sMarkedWhole.data();
+  // Marks through MarkDirty only where a cell of the rectangle is not marked
+  // yet, taking the cells as MarkDirty does.
+  auto markOnce = [&surface, markedWhole, columns, rows](int16_t x, int16_t y, int16_t w,
+                                                         int16_t h) {
+    const int32_t right = static_cast<int16_t>(x + w), bottom = static_cast<int16_t>(y + h);
+    const int32_t c0 = std::max(x >> 7, 0), c1 = std::min(right >> 7, columns - 1);
+    const int32_t r0 = std::max(y >> 7, 0), r1 = std::min(bottom >> 7, rows - 1);
+    bool fresh = false;
+    for (int32_t r = r0; r <= r1; ++r) {
+      uint8_t* marked = markedWhole + r * columns;
+      for (int32_t c = c0; c <= c1; ++c) {
+        fresh |= !marked[c];
+        marked[c] = 1;
+      }
+    }
+    if (fresh) MarkDirty(surface, x, y, w, h);
+  };
+  void* const* items = surface.Sprites.Items;
+  const uint32_t n = surface.Sprites.Count;
+  for (uint32_t i = 0; i < n; i++) {
+    SpriteData& sprite = *static_cast<SpriteData*>(items[i]);
+    bool left = false;
+    int32_t vx, vy;
+    if (sprite.NeedsErase && ErasedRect(at, sprite, vx, vy)) {
+      left = MarkOrLeave(at, sprite, vx, vy, sprite.NeedsDraw, markOnce);
+    }
+    if (sprite.NeedsDraw) DrawSpriteWith(at, sprite, left, markOnce);
+    sprite.NeedsDraw = 0;
+    sprite.NeedsErase = 0;
+  }
 }

@@ -179,16 +179,6 @@ bool ShiftLast(SpriteSurfaceData& surface, bool across, int64_t kept) {
   return surface.TileBuffer != nullptr;
 }
 
-// The whole view from the buffer, with no sprite in it.
-void ShowBuffer(SpriteSurfaceData& surface, DibBitmap& view) {
-  BitmapFactory::CopyMasked(surface.TileBuffer, surface.TileOriginX, surface.TileOriginY,
-                            view.Width, view.Height, &view, 0, 0);
-  view.ShowsNoSprite = true;
-  view.DrawnScrollX = surface.ScrollX;
-  view.DrawnScrollY = surface.ScrollY;
-  view.HoldsStraySprites = false;
-}
-
 void PaintTile(DibBitmap* buffer, void* handler, HostObject control, int32_t c, int32_t r,
                int16_t x, int16_t y) {
   TilePainting painting = {buffer, false, gPaintings};
@@ -412,27 +402,18 @@ void ScrollView(SpriteSurfaceData& surface, int32_t dx, int32_t dy) {
     }
     return;
   }
-  const int32_t ox = surface.TileOriginX;
-  const int32_t oy = surface.TileOriginY;
-  view->ScrollContents(static_cast<int16_t>(-int64_t{dx}), static_cast<int16_t>(-int64_t{dy}));
-
-  // The uncovered strips, never wider than the view: a move by the view's
-  // size or more uncovers all of it and nothing else.
+  // A move by the view's size or more uncovers all of it and nothing else.
   if (dx <= -W || dx >= W || dy <= -H || dy >= H) {
     ShowBuffer(surface, *view);
   } else {
-    if (dx < 0) {
-      BitmapFactory::CopyMasked(tiles, ox, oy, -dx, H, view, 0, 0);
-    } else if (dx > 0) {
-      BitmapFactory::CopyMasked(tiles, ox + W - dx, oy, dx, H, view, W - dx, 0);
-    }
-    if (dy < 0) {
-      BitmapFactory::CopyMasked(tiles, ox, oy, W, -dy, view, 0, 0);
-    } else if (dy > 0) {
-      BitmapFactory::CopyMasked(tiles, ox, oy + H - dy, W, dy, view, 0, H - dy);
-    }
+    view->MovePending = true;
+    view->PendingMoveX = dx;
+    view->PendingMoveY = dy;
     view->DrawnScrollX = Wrap32(int64_t{view->DrawnScrollX} + dx);
     view->DrawnScrollY = Wrap32(int64_t{view->DrawnScrollY} + dy);
+    // In a run the frame's composition follows the NextFrame handler and
+    // may do without the move; outside one the view moves at once.
+    if (!surface.Running) SettleViewMove(surface);
   }
   MarkDirty(surface, 0, 0, static_cast<int16_t>(W), static_cast<int16_t>(H));
 
@@ -451,7 +432,45 @@ void ScrollView(SpriteSurfaceData& surface, int32_t dx, int32_t dy) {
   }
 }
 
+void ShowBuffer(SpriteSurfaceData& surface, DibBitmap& view) {
+  BitmapFactory::CopyMasked(surface.TileBuffer, surface.TileOriginX, surface.TileOriginY,
+                            view.Width, view.Height, &view, 0, 0);
+  view.ShowsNoSprite = true;
+  view.DrawnScrollX = surface.ScrollX;
+  view.DrawnScrollY = surface.ScrollY;
+  view.HoldsStraySprites = false;
+  view.MovePending = false;
+}
+
+void SettleViewMove(SpriteSurfaceData& surface) {
+  DibBitmap* view = surface.ViewBitmap;
+  DibBitmap* tiles = surface.TileBuffer;
+  if (!view || !view->MovePending) return;
+  view->MovePending = false;
+  if (!tiles) return;
+  const int32_t dx = view->PendingMoveX, dy = view->PendingMoveY;
+  const int32_t W = view->Width, H = view->Height;
+  const int32_t ox = surface.TileOriginX, oy = surface.TileOriginY;
+  view->ScrollContents(static_cast<int16_t>(-dx), static_cast<int16_t>(-dy));
+  // The uncovered strips, each narrower than the view.
+  if (dx < 0) {
+    BitmapFactory::CopyMasked(tiles, ox, oy, -dx, H, view, 0, 0);
+  } else if (dx > 0) {
+    BitmapFactory::CopyMasked(tiles, ox + W - dx, oy, dx, H, view, W - dx, 0);
+  }
+  if (dy < 0) {
+    BitmapFactory::CopyMasked(tiles, ox, oy, W, -dy, view, 0, 0);
+  } else if (dy > 0) {
+    BitmapFactory::CopyMasked(tiles, ox, oy + H - dy, W, dy, view, 0, H - dy);
+  }
+}
+
 void NoteViewWrite(SpriteSurfaceData& surface) {
+  NoteComposition(surface);
+  SettleViewMove(surface);
+}
+
+void NoteComposition(SpriteSurfaceData& surface) {
   for (ViewScroll* v = ViewScroll::gScrolls; v; v = v->outer) {
     if (v->surface == &surface) v->disturbed = true;
   }

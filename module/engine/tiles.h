@@ -10,11 +10,19 @@ void FillTiles(SpriteSurfaceData& surface, int32_t x, int32_t y, int32_t w, int3
 void RepaintAllTiles(SpriteSurfaceData& surface);
 void RepaintTile(SpriteSurfaceData& surface, int32_t column, int32_t row);
 void ScrollView(SpriteSurfaceData& surface, int32_t dx, int32_t dy);
-// Called before the view is written at the present scroll (a composition,
-// an erasure, a tile's repaint): a scroll of the surface under way then
-// gives its view anew, and sprites drawn at another scroll are noted as
-// possibly left where no erasure finds them.
+// Called before the view is written at the present scroll (an erasure, a
+// tile's repaint, a scroll): a scroll of the surface under way then gives
+// its view anew, sprites drawn at another scroll are noted as possibly left
+// where no erasure finds them, and the move a scroll left waiting is made.
 void NoteViewWrite(SpriteSurfaceData& surface);
+// The notes of NoteViewWrite, leaving the move waiting: for a composition,
+// which decides whether to make it.
+void NoteComposition(SpriteSurfaceData& surface);
+// The whole view from the tile buffer, with no sprite in it, and no move
+// waiting.
+void ShowBuffer(SpriteSurfaceData& surface, DibBitmap& view);
+// Makes the move of the view that a scroll left waiting, if any.
+void SettleViewMove(SpriteSurfaceData& surface);
 // Releases the view, tile buffer, backdrop bitmap, target and dirty grid.
 void ReleaseBuffers(SpriteSurfaceData& surface);
 

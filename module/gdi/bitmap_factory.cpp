@@ -135,8 +135,12 @@ DibBitmap* BitmapFactory::NewBlankBitmap(int16_t width, int16_t height, int16_t 
   return bitmap;
 }
 
-void BitmapFactory::CopyMasked(DibBitmap* source, int32_t sx, int32_t sy, int32_t w, int32_t h,
-                               DibBitmap* destination, int32_t dx, int32_t dy) {
+// Not inlined where CopyMaskedInside is, whose common case would then pay
+// for this one's frame.
+__attribute__((noinline)) void BitmapFactory::CopyMasked(DibBitmap* source, int32_t sx, int32_t sy,
+                                                         int32_t w, int32_t h,
+                                                         DibBitmap* destination, int32_t dx,
+                                                         int32_t dy) {
   if (!source || !destination || !source->Pixels || !destination->Pixels) return;
   // HasMask without a Mask means the mask could not be made: copy plainly.
   if (CopiesInMemory(source->Rows.depth, destination->Rows.depth) &&

@@ -99,6 +99,14 @@ class DibBitmap : public OffscreenBitmap {
   int32_t DrawnScrollX = 0;
   int32_t DrawnScrollY = 0;
   bool HoldsStraySprites = false;
+  // Of a view: the move of its contents by (-PendingMoveX, -PendingMoveY)
+  // and the strips of the tile buffer it uncovers, which a scroll leaves
+  // for the next write of the view. A composition that draws every sprite
+  // in view again restores the whole view instead, in one copy instead of a
+  // move and the erasures.
+  bool MovePending = false;
+  int32_t PendingMoveX = 0;
+  int32_t PendingMoveY = 0;
   // How far the contents have moved, by ScrollContents and by the whole-tile
   // shifts that a long scroll counts without making them: a tile painted by
   // script goes back where its place went meanwhile.

@@ -314,17 +314,20 @@ __attribute__((target("avx2"))) void CopyRowsAvx2(uint8_t* d, intptr_t dStep, co
 
 bool gWideLoopsAllowed = true;
 
-bool HasAvx2() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has && gWideLoopsAllowed;
-}
+// Asked once, as the module loads: a guarded static would cost every copy
+// its check and the frame of the call that the check may make.
+const bool gHasAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+
+bool HasAvx2() { return gHasAvx2 && gWideLoopsAllowed; }
 #endif
 
-void CopyRowsMasked32(uint8_t* d, intptr_t dStep, const uint8_t* s, intptr_t sStep,
-                      const uint32_t* words, int32_t stride, int32_t x, int32_t n, int64_t rows) {
+__attribute__((always_inline)) inline void CopyRowsMasked32(uint8_t* d, intptr_t dStep,
+                                                            const uint8_t* s, intptr_t sStep,
+                                                            const uint32_t* words, int32_t stride,
+                                                            int32_t x, int32_t n, int64_t rows) {
 #if defined(__i386__) || defined(__x86_64__)
   if (HasAvx2()) return CopyRowsMasked32Avx2(d, dStep, s, sStep, words, stride, x, n, rows);
 #endif
@@ -530,6 +533,12 @@ void CopyRowsMasked(const PixelRows& source, const OpacityBits& opacity, int32_t
     case 3232:
       return CopyRectangleMasked<4, 4>(source, opacity, destination, c);
   }
+}
+
+void CopyWholeMasked32(const PixelRows& source, const OpacityBits& opacity,
+                       const PixelRows& destination, int32_t dx, int32_t dy) {
+  CopyRowsMasked32(PixelAt(destination, dx, dy), destination.step, source.top, source.step,
+                   opacity.words, opacity.stride, 0, source.width, source.height);
 }
 
 void FillRowsTiled(const PixelRows& source, const OpacityBits* opacity, int32_t column, int32_t row,

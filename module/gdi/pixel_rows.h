@@ -48,6 +48,12 @@ void CopyRowsTo32(const PixelRows& source, int32_t sx, int32_t sy, int32_t w, in
 void CopyRowsMasked(const PixelRows& source, const OpacityBits& opacity, int32_t sx, int32_t sy,
                     int32_t w, int32_t h, const PixelRows& destination, int32_t dx, int32_t dy);
 
+// CopyRowsMasked of the whole of a 32-bit source to (dx, dy) of a 32-bit
+// destination that holds all of it, as most sprites are drawn: nothing to
+// cut. The source has pixels and a size above 0.
+void CopyWholeMasked32(const PixelRows& source, const OpacityBits& opacity,
+                       const PixelRows& destination, int32_t dx, int32_t dy);
+
 // Fills the w x h rectangle at (dx, dy) of destination with source repeated
 // without end, source pixel (column, row) landing on (dx, dy), with
 // 0 <= column < width and 0 <= row < height of source. Through the

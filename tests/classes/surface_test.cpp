@@ -438,6 +438,34 @@ TEST_F(SurfaceTest, ScrollComposesAtOnceOutsideARun) {
   EXPECT_EQ(frames, 0);
 }
 
+// A repaint of the control between a scroll in NextFrame and the frame's
+// composition shows the view moved, as the composition then leaves it.
+TEST_F(SurfaceTest, RepaintAfterAScrollInAFrameShowsTheMovedView) {
+  host::Set(surface, "Depth", 32);
+  host::Set(surface, "FrameSpeed", 0);
+  host::Set(surface, "ClickToStop", host::Value::Bool(false));
+  HostObject tile = Keep(host::NewPicture(64, 64));
+  for (int y = 0; y < 64; y++) {
+    for (int x = 0; x < 64; x++) host::SetPicturePixel(tile, x, y, 0x010000u * (4 * x) + 4 * y);
+  }
+  host::Set(surface, "Backdrop", tile);
+  NewSprite(surface, Picture(8, 8, kRed), 20, 30);
+  host::OpenWindow(window);
+  host::Call(surface, "Update");
+  const std::vector<uint32_t> before = host::ReadFramebuffer(window);
+
+  std::vector<uint32_t> repainted;
+  host::OnNextFrame(surface, [&] {
+    host::Call(surface, "Scroll", {5, 3});
+    host::RedrawControl(surface);
+    repainted = host::ReadFramebuffer(window);
+    host::Call(surface, "Stop");
+  });
+  host::Call(surface, "Run");
+  EXPECT_TRUE(repainted != before);
+  EXPECT_TRUE(repainted == host::ReadFramebuffer(window));
+}
+
 TEST_F(SurfaceTest, KeyTestOutsideTheKeySetIsFalse) {
   for (int32_t code : {-1, 256, 1 << 20, INT32_MIN}) {
     EXPECT_FALSE(host::KeyTest(surface, Key(code))) << code;

@@ -634,6 +634,64 @@ TEST(DrawSprite, CopiesVisibleSpritesAndRecordsTheRectangle) {
   delete picture;
 }
 
+// Over a view restored whole, the one pass marks the cells and parts, and
+// records the rectangles, that MarkErased of every erasing sprite and then
+// DrawSprite of every one to draw would: sprites inside, across the edges
+// and outside the view, with and without bitmaps, over cells marked before.
+TEST(MarkErasedAndDrawAll, MarksWhatMarkErasedThenDrawSpriteMark) {
+  std::mt19937 random(19);
+  auto any = [&random](int from, int to) {
+    return std::uniform_int_distribution<int>(from, to)(random);
+  };
+  for (int round = 0; round < 300; ++round) {
+    ViewScene calls, pass;
+    for (ViewScene* scene : {&calls, &pass}) MarkDirty(scene->surface, 140, 20, 30, 10);
+    const int sprites = any(1, 12);
+    for (int i = 0; i < sprites; ++i) {
+      const int w = any(0, 90), h = any(0, 90), x = any(20, 420), y = any(-100, 230);
+      const bool bitmap = any(0, 5) != 0;
+      const int lastX = any(0, 1) ? x + any(-3, 3) : any(20, 420);
+      const int lastY = any(0, 1) ? y + any(-3, 3) : any(-100, 230);
+      const int lastW = any(-1, 90), lastH = any(0, 90);
+      const uint8_t erase = any(0, 1), draw = any(0, 1);
+      for (ViewScene* scene : {&calls, &pass}) {
+        SpriteData& s = scene->Add(i, x, y, bitmap ? scene->Size(w, h) : nullptr);
+        s.Visible = IsSpriteVisible(scene->surface, s);
+        s.LastX = lastX, s.LastY = lastY, s.LastWidth = lastW, s.LastHeight = lastH;
+        s.NeedsErase = erase, s.NeedsDraw = draw, s.Changed = 1;
+      }
+    }
+    calls.view->MarksWholeCells = true;
+    for (SpriteData& s : calls.sprites) {
+      if (s.NeedsErase) s.NeedsErase = MarkErased(calls.surface, s, s.NeedsDraw);
+    }
+    for (SpriteData& s : calls.sprites) {
+      if (s.NeedsDraw) DrawSprite(calls.surface, s, s.NeedsErase);
+      s.NeedsDraw = 0;
+      s.NeedsErase = 0;
+    }
+    pass.view->MarksWholeCells = true;
+    MarkErasedAndDrawAll(pass.surface);
+
+    ASSERT_EQ(pass.Dirty(), calls.Dirty()) << "round " << round;
+    ASSERT_EQ(pass.view->ChangedParts.size(), calls.view->ChangedParts.size());
+    for (size_t k = 0; k < calls.view->ChangedParts.size(); ++k) {
+      const CellPart a = calls.view->ChangedParts[k], b = pass.view->ChangedParts[k];
+      ASSERT_EQ(std::vector<int>({a.left, a.top, a.rightGap, a.bottomGap}),
+                std::vector<int>({b.left, b.top, b.rightGap, b.bottomGap}))
+          << "round " << round << " cell " << k;
+    }
+    for (size_t i = 0; i < calls.sprites.size(); ++i) {
+      const SpriteData &a = calls.sprites[i], &b = pass.sprites[i];
+      ASSERT_EQ(std::vector<int>({a.LastX, a.LastY, a.LastWidth, a.LastHeight, a.Changed,
+                                  a.NeedsDraw, a.NeedsErase}),
+                std::vector<int>({b.LastX, b.LastY, b.LastWidth, b.LastHeight, b.Changed,
+                                  b.NeedsDraw, b.NeedsErase}))
+          << "round " << round << " sprite " << i;
+    }
+  }
+}
+
 TEST(DrawSprite, WithoutBitmapNothingChanges) {
   ViewScene scene;
   SpriteData& s = scene.Add(0, 150, 50, nullptr);

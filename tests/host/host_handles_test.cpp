@@ -196,6 +196,18 @@ TEST(Handles, MisuseIsRecordedAndHasNoEffect) {
          host::Set(freed, host::FindProperty("Probe", "Number"), 1);
        },
        "used after it was freed"},
+      {"accessor on a freed instance",
+       [](HostObject, HostObject) {
+         HostObject freed = host::NewInstance("Probe");
+         host::Unlock(freed);
+         host::Set(freed, host::FindProperty("Probe", "Triple"), 3);
+       },
+       "used after it was freed"},
+      {"accessor on an instance of another class",
+       [](HostObject, HostObject gadget) {
+         host::Get(gadget, host::FindProperty("Probe", "Triple"));
+       },
+       "Triple of Probe used on"},
       {"null instance",
        [](HostObject, HostObject) { host::Call(nullptr, host::FindMethod("Probe", "Touch")); },
        "null instance"},

@@ -90,6 +90,26 @@ TEST_F(Objects, QuarantineKeepsTheLatestFreedObjectsOnly) {
   EXPECT_THAT(errors[1], HasSubstr("unknown object"));
 }
 
+// Objects kept among many more that pass through the quarantine and are
+// released from it: each release empties a slot of the index of handles,
+// and every object kept must still be found afterwards.
+TEST_F(Objects, KeptObjectsAreFoundAfterManyReleases) {
+  std::vector<HostObject> kept;
+  for (int i = 0; i < 130000; i++) {
+    HostObject o = host::NewInstance("Probe");
+    if (i % 50 == 0) {
+      kept.push_back(o);
+    } else {
+      host::Unlock(o);
+    }
+  }
+  int lost = 0;
+  for (HostObject o : kept) lost += host::RefCount(o) != 1;
+  EXPECT_EQ(lost, 0);
+  for (HostObject o : kept) host::Unlock(o);
+  EXPECT_THAT(host::LedgerErrors(), IsEmpty());
+}
+
 TEST_F(Objects, ReferenceLeftLockedShowsInTheReport) {
   HostObject picture = host::NewPicture(3, 2);
   HostObject probe = host::NewInstance("Probe");
