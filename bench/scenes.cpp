@@ -20,8 +20,14 @@
 // (blit_pixels: the pixels that the BitBlt calls copied, which in a frame
 // are the copies to the window).
 // --impl names the program in these lines (default kxsprite). S4 scenes also
-// time, as variant reread-floor, a bare loop of the loads by which one
-// detection reads the places of the sprites again after its events.
+// time floors under a detection, in the same process: reread-floor, a bare
+// loop of the loads by which one detection reads the places of the sprites
+// again after its events; pair-floor, a bare loop of the box and mask-word
+// tests of the same pairs with one call per colliding pair through a
+// function pointer; detect-floor, both of them with the bitmaps read again
+// beside the places, as an exactly kept detection must do at least.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -129,12 +135,16 @@ HostObject MakeTile() {
   return tile;
 }
 
+// The sprites' disc: the opaque pixels of every sprite picture.
+bool InDisc(int x, int y) {
+  return (2 * x - 31) * (2 * x - 31) + (2 * y - 31) * (2 * y - 31) <= 1024;
+}
+
 HostObject MakeSpritePicture(int group) {
   HostObject picture = host::NewPicture(kSprite, kSprite);  // white: transparent
   for (int y = 0; y < kSprite; y++)
     for (int x = 0; x < kSprite; x++)
-      if ((2 * x - 31) * (2 * x - 31) + (2 * y - 31) * (2 * y - 31) <= 1024)
-        host::SetPicturePixel(picture, x, y, kColours[group]);
+      if (InDisc(x, y)) host::SetPicturePixel(picture, x, y, kColours[group]);
   return picture;
 }
 
@@ -288,18 +298,23 @@ void Check() {
   }
 }
 
-// The floor under S4's re-reads. A detection tests the sprites in the order
-// they were grouped (here that of i), each against those before it, from
-// the nearest down, reading them a block of eight at a time; a block read
-// before the latest Collision event is read again from the records. This
-// replays the detection's walk from the events alone (which sprite met
-// which, in order) to find the blocks it reads again, and times a bare
-// loop of those loads: the pointer to each sprite of such a block and then
-// its X and Y.
+// The floors under S4's re-reads. A detection tests the sprites in the
+// order they were grouped (here that of i), each against those before it,
+// from the nearest down, reading them a block of eight at a time; a block
+// read before the latest Collision event is read again from the records.
+// This replays the detection's walk from the events alone (which sprite met
+// which, in order) to find the blocks it reads again: their loads, each
+// sprite's pointer and then its X and Y, are reread-floor's loop. The least
+// any detection that keeps this behaviour must read is every sprite it
+// tests once after the latest event before the test, its place and its
+// bitmap (a handler may change either): the runs of sprites of the same
+// replay, one sprite at a time.
 struct RereadFloor {
-  std::vector<const SpriteData*> records;  // in the detection's order
-  std::vector<uint32_t> blocks;            // the blocks read again, in order
-  long reads = 0;                          // sprites read again
+  std::vector<const SpriteData*> records;           // in the detection's order, to whole blocks
+  std::vector<uint32_t> blocks;                     // the blocks read again, in order
+  long reads = 0;                                   // sprites read again
+  std::vector<std::pair<uint32_t, uint32_t>> runs;  // [from, to): sprites read at least
+  long least = 0;                                   // sprites in the runs
 };
 
 RereadFloor MakeRereadFloor(Scene& scene) {
@@ -310,6 +325,8 @@ RereadFloor MakeRereadFloor(Scene& scene) {
     floor.records.push_back(static_cast<const SpriteData*>(host::InstanceData(scene.sprites[i])));
     slots.push_back({scene.sprites[i], i});
   }
+  // A detection's last block repeats its last sprite.
+  floor.records.resize((n + 7) / 8 * 8, floor.records.back());
   std::sort(slots.begin(), slots.end());
   auto slotOf = [&slots](HostObject sprite) {
     return std::lower_bound(slots.begin(), slots.end(), std::make_pair(sprite, 0u))->second;
@@ -341,21 +358,142 @@ RereadFloor MakeRereadFloor(Scene& scene) {
     }
   }
   floor.reads = 8 * static_cast<long>(floor.blocks.size());
+  // The same walk one sprite at a time, each read where it was last read
+  // before the latest event.
+  std::vector<long> spriteReadAt(n, -1);
+  calls = 0;
+  next = 0;
+  for (uint32_t i = n; i-- > 0;) {
+    for (uint32_t j = i; j-- > 0;) {
+      if (spriteReadAt[j] != calls) {
+        if (!floor.runs.empty() && floor.runs.back().first == j + 1)
+          floor.runs.back().first = j;
+        else
+          floor.runs.push_back({j, j + 1});
+        spriteReadAt[j] = calls;
+        ++floor.least;
+      }
+      if (next < events.size() && events[next] == std::make_pair(i, j)) {
+        ++next;
+        ++calls;
+      }
+    }
+  }
   return floor;
 }
 
+// The loads of the places read again, as a detection reads them.
 uint64_t ReadAgain(const RereadFloor& floor) {
   uint64_t sum = 0;
   const SpriteData* const* records = floor.records.data();
-  const uint32_t last = static_cast<uint32_t>(floor.records.size() - 1);
   for (uint32_t block : floor.blocks) {
     for (uint32_t k = 8 * block; k < 8 * block + 8; k++) {
       uint64_t place;
-      std::memcpy(&place, &records[std::min(k, last)]->X, sizeof place);
+      std::memcpy(&place, &records[k]->X, sizeof place);
       sum += place;
     }
   }
   return sum;
+}
+
+// The least reading: the place and the bitmap of every sprite of the runs.
+uint64_t ReadLeast(const RereadFloor& floor) {
+  uint64_t sum = 0;
+  const SpriteData* const* records = floor.records.data();
+  for (const auto& run : floor.runs) {
+    for (uint32_t k = run.first; k < run.second; k++) {
+      uint64_t place;
+      std::memcpy(&place, &records[k]->X, sizeof place);
+      sum += place + reinterpret_cast<uintptr_t>(records[k]->Bitmap);
+    }
+  }
+  return sum;
+}
+
+// The floor under S4's pair tests: every pair a detection tests, in its
+// order, from plain arrays of the places as the sprites hold them (16 bits,
+// eight pairs tested at once), then the few whose boxes meet by group and by
+// the words of the masks, as the peers test them, each pair that touches
+// counted through a function pointer as a handler is called.
+constexpr int kPad = 8;  // slots before the first sprite, too far off to meet
+
+struct PairFloor {
+  std::vector<int16_t> x, y;  // sprite i at kPad + i
+  std::vector<int32_t> group;
+  uint32_t mask[kSprite];  // row r of the disc: pixel c in bit c
+  long pairs = 0;          // the pairs of one detection of the scene
+};
+
+PairFloor MakePairFloor(const Scene& scene, long pairs) {
+  PairFloor floor;
+  floor.x.assign(kPad, -30000);
+  floor.y.assign(kPad, -30000);
+  floor.group.assign(kPad, 0);
+  for (HostObject sprite : scene.sprites) {
+    const SpriteData* record = static_cast<const SpriteData*>(host::InstanceData(sprite));
+    floor.x.push_back(static_cast<int16_t>(record->X));
+    floor.y.push_back(static_cast<int16_t>(record->Y));
+    floor.group.push_back(record->Group);
+  }
+  for (int r = 0; r < kSprite; r++) {
+    floor.mask[r] = 0;
+    for (int c = 0; c < kSprite; c++) floor.mask[r] |= static_cast<uint32_t>(InDisc(c, r)) << c;
+  }
+  floor.pairs = pairs;
+  return floor;
+}
+
+// Whether the disc at (dx, dy) from another, |dx| and |dy| below 32, shares
+// an opaque pixel with it.
+bool DiscsMeet(const uint32_t* mask, int dx, int dy) {
+  const int r0 = dy > 0 ? dy : 0, r1 = dy < 0 ? kSprite + dy : kSprite;
+  if (dx >= 0) {
+    for (int r = r0; r < r1; r++)
+      if ((mask[r] >> dx) & mask[r - dy]) return true;
+  } else {
+    for (int r = r0; r < r1; r++)
+      if (mask[r] & (mask[r - dy] >> -dx)) return true;
+  }
+  return false;
+}
+
+// Set at run time, so that every call stays an indirect one.
+void (*volatile gOnPair)(uint32_t first, uint32_t second);
+long gPairsCalled = 0;
+void CountPair(uint32_t, uint32_t) { ++gPairsCalled; }
+
+long TestPairs(const PairFloor& floor) {
+  const int16_t* x = floor.x.data() + kPad;
+  const int16_t* y = floor.y.data() + kPad;
+  const int32_t* group = floor.group.data() + kPad;
+  const int32_t n = static_cast<int32_t>(floor.x.size()) - kPad;
+  long touching = 0;
+  for (int32_t i = n; i-- > 0;) {
+    // B meets A where it lies less than a sprite's size off either way.
+    const __m128i leftX = _mm_set1_epi16(static_cast<int16_t>(x[i] - kSprite));
+    const __m128i rightX = _mm_set1_epi16(static_cast<int16_t>(x[i] + kSprite));
+    const __m128i topY = _mm_set1_epi16(static_cast<int16_t>(y[i] - kSprite));
+    const __m128i bottomY = _mm_set1_epi16(static_cast<int16_t>(y[i] + kSprite));
+    for (int32_t j = i; j > 0; j -= 8) {
+      const __m128i bx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + j - 8));
+      const __m128i by = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + j - 8));
+      const __m128i met =
+          _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi16(bx, leftX), _mm_cmpgt_epi16(rightX, bx)),
+                        _mm_and_si128(_mm_cmpgt_epi16(by, topY), _mm_cmpgt_epi16(bottomY, by)));
+      // Lanes of slots j - 8 ... j - 1, all below i; those before 0 lie too
+      // far off to meet.
+      uint32_t left = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(met, met))) & 0xFF;
+      while (left) {
+        const uint32_t lane = 31 - static_cast<uint32_t>(__builtin_clz(left));
+        left &= ~(1u << lane);
+        const int32_t k = j - 8 + static_cast<int32_t>(lane);
+        if (group[k] == group[i] || !DiscsMeet(floor.mask, x[k] - x[i], y[k] - y[i])) continue;
+        gOnPair(static_cast<uint32_t>(i), static_cast<uint32_t>(k));
+        ++touching;
+      }
+    }
+  }
+  return touching;
 }
 
 // GDI calls as the stand-in counts them; Windows counts none for us.
@@ -407,6 +545,40 @@ struct Filters {
   }
 };
 
+// The S4 floors, timed after the scene's detections in the same process.
+bool TimeFloors(Scene& scene, const std::string& name, const Filters& filters, int blocks,
+                int reps) {
+  if (!filters.Wants("reread-floor") && !filters.Wants("pair-floor") &&
+      !filters.Wants("detect-floor"))
+    return true;
+  const RereadFloor reread = MakeRereadFloor(scene);
+  const PairFloor pairs = MakePairFloor(scene, static_cast<long>(scene.seconds.size()));
+  gOnPair = CountPair;
+  gPairsCalled = 0;
+  // The bare loop must find the very pairs the detection found.
+  if (TestPairs(pairs) != pairs.pairs || gPairsCalled != pairs.pairs) {
+    std::fprintf(stderr, "%s: the pair floor finds %ld pairs, the detection %ld\n", name.c_str(),
+                 gPairsCalled, pairs.pairs);
+    return false;
+  }
+  const std::string reads = "reads=" + std::to_string(reread.reads);
+  const std::string touching = "pairs=" + std::to_string(pairs.pairs);
+  volatile uint64_t sink = 0;
+  auto time = [&](const char* variant, const std::string& extra, auto detection) {
+    if (!filters.Wants(variant)) return;
+    for (int b = 0; b < blocks; b++) {
+      double t = NowNs();
+      for (int r = 0; r < reps; r++) sink = sink + detection();
+      Emit(name, variant, b, reps, NowNs() - t, extra);
+    }
+  };
+  time("reread-floor", reads, [&] { return ReadAgain(reread); });
+  time("pair-floor", touching, [&] { return static_cast<uint64_t>(TestPairs(pairs)); });
+  time("detect-floor", "reads=" + std::to_string(reread.least) + " " + touching,
+       [&] { return ReadLeast(reread) + static_cast<uint64_t>(TestPairs(pairs)); });
+  return true;
+}
+
 // The N of a scene named S2-N or S4-N, 1 ... kMostSprites as the peers take
 // it; 0 for any other name.
 constexpr int kMostSprites = 10000;
@@ -441,29 +613,22 @@ bool Bench(const std::string& name, const Filters& filters, int blocks, int fram
     }
     EmitGdiCalls(name, variant, static_cast<long>(blocks) * frames, before);
   } else if (colliding > 0) {
-    if (!filters.Wants("detect")) return true;
     const int n = colliding;
     // Detections per block: the peers' C counts over ten up to 1000 sprites,
     // then fewer as a detection grows with the square of the sprites.
     int reps = n <= 50 ? 2000 : n <= 200 ? 200 : n <= 1000 ? 20 : n <= 3000 ? 4 : 2;
     SetUp(scene, Colliding, n);
     long pairs = scene.pairs;
-    GdiCalls before = CountGdiCalls();
-    for (int b = 0; b < blocks; b++) {
-      double t = NowNs();
-      RunFrames(scene, reps);
-      Emit(name, "detect", b, reps, NowNs() - t, "pairs=" + std::to_string(pairs));
-    }
-    EmitGdiCalls(name, "detect", static_cast<long>(blocks) * reps, before);
-    if (filters.Wants("reread-floor")) {
-      const RereadFloor floor = MakeRereadFloor(scene);
-      volatile uint64_t sink = 0;
+    if (filters.Wants("detect")) {
+      GdiCalls before = CountGdiCalls();
       for (int b = 0; b < blocks; b++) {
         double t = NowNs();
-        for (int r = 0; r < reps; r++) sink = sink + ReadAgain(floor);
-        Emit(name, "reread-floor", b, reps, NowNs() - t, "reads=" + std::to_string(floor.reads));
+        RunFrames(scene, reps);
+        Emit(name, "detect", b, reps, NowNs() - t, "pairs=" + std::to_string(pairs));
       }
+      EmitGdiCalls(name, "detect", static_cast<long>(blocks) * reps, before);
     }
+    if (!TimeFloors(scene, name, filters, blocks, reps)) return false;
   } else {
     std::fprintf(stderr, "unknown scene %s (S2-N and S4-N take N up to %d)\n", name.c_str(),
                  kMostSprites);

@@ -91,7 +91,7 @@ done
   /usr/bin/python3 "$peers/aggregate.py" raw_memfloor.txt raw_sdl2c.txt raw_pygame.txt \
     raw_kxsprite.txt raw_kxsprite-wine.txt
   echo
-  /usr/bin/python3 "$root/bench/targets.py" raw_kxsprite.txt raw_kxsprite-wine.txt
+  /usr/bin/python3 "$root/bench/targets.py" raw_kxsprite.txt raw_kxsprite-wine.txt raw_sdl2c.txt
   echo
   /usr/bin/python3 "$root/bench/scaling.py" raw_scale_kxsprite.txt raw_scale_sdl2c.txt
   echo

@@ -178,29 +178,25 @@ bool OpaquePixelsMeet(const DibBitmap& bitmapA, const Box& boxA, const DibBitmap
 static_assert(offsetof(SpriteData, Y) == offsetof(SpriteData, X) + 4,
               "a sprite's place is read as one 64-bit word");
 
-// The sprites of the slots 8 * block ...; lanes past the last slot repeat it.
-void SpritesOfBlock(const SpriteData* (&s)[8], const PtrArray& snapshot, uint32_t n,
-                    uint32_t block) {
-  const uint32_t from = block * 8;
-  if (from + 8 <= n) {
-    for (uint32_t k = 0; k < 8; ++k) s[k] = SpriteIn(snapshot, from + k);
-  } else {
-    for (uint32_t k = 0; k < 8; ++k) s[k] = SpriteIn(snapshot, std::min(from + k, n - 1));
-  }
-}
-
-void ReadSizes(Entry& entry, const SpriteData* const (&s)[8]) {
+void ReadSizes(Entry& entry) {
   uint32_t drawn = 0;
   for (uint32_t k = 0; k < 8; ++k) {
-    const DibBitmap* bitmap = s[k]->Bitmap;
+    const DibBitmap* bitmap = entry.sprite[k]->Bitmap;
     entry.bitmap[k] = bitmap;
     entry.extent[2 * k] = bitmap ? static_cast<int16_t>(bitmap->Width) : 0;
     entry.extent[2 * k + 1] = bitmap ? static_cast<int16_t>(bitmap->Height) : 0;
     drawn |= static_cast<uint32_t>(bitmap != nullptr) << k;
   }
   entry.drawn = drawn;
-  entry.freedAt = BitmapsFreed;
-  entry.sized = true;
+}
+
+// A bitmap no sprite holds: an entry whose first slot has it has its sizes
+// still to read.
+const char kUnreadMark = 0;
+const DibBitmap* const kUnread = reinterpret_cast<const DibBitmap*>(&kUnreadMark);
+
+void MarkSizesUnread(Entry* entries, uint32_t blocks) {
+  for (uint32_t k = 0; k < blocks; ++k) entries[k].bitmap[0] = kUnread;
 }
 
 __m128i Load(const int16_t* from) {
@@ -215,23 +211,26 @@ __m128i PlacesOf(const SpriteData* s0, const SpriteData* s1) {
                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&s1->X)));
 }
 
-// The low 16 bits of each 32-bit lane, as static_cast<int16_t> takes them.
-__m128i Low16(__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); }
+// The low 16 bits of each 32-bit lane, as static_cast<int16_t> takes them:
+// low * 1 + high * 0, in one step.
+__m128i Low16(__m128i v) { return _mm_madd_epi16(v, _mm_set1_epi32(1)); }
 
 // Fills the entry from the sprites as they hold now, after the last
 // handler call: the places always, the sizes only where a bitmap may have
 // changed.
-void ReadEntry(Entry& entry, const PtrArray& snapshot, uint32_t n, uint32_t block, uint32_t calls) {
-  const SpriteData* s[8];
-  SpritesOfBlock(s, snapshot, n, block);
+void ReadEntry(Entry& entry, uint32_t calls) {
+  // The places first, then the bitmaps, each pass taking the sprites from
+  // the entry: a 32-bit build has too few registers to hold eight pointers
+  // across both.
+  const SpriteData* const* s = entry.sprite;
+  const __m128i low = _mm_packs_epi32(Low16(PlacesOf(s[0], s[1])), Low16(PlacesOf(s[2], s[3])));
+  const __m128i high = _mm_packs_epi32(Low16(PlacesOf(s[4], s[5])), Low16(PlacesOf(s[6], s[7])));
   uintptr_t changed = 0;
   for (uint32_t k = 0; k < 8; ++k) {
     changed |=
         reinterpret_cast<uintptr_t>(s[k]->Bitmap) ^ reinterpret_cast<uintptr_t>(entry.bitmap[k]);
   }
-  if (changed || !entry.sized || entry.freedAt != BitmapsFreed) ReadSizes(entry, s);
-  const __m128i low = _mm_packs_epi32(Low16(PlacesOf(s[0], s[1])), Low16(PlacesOf(s[2], s[3])));
-  const __m128i high = _mm_packs_epi32(Low16(PlacesOf(s[4], s[5])), Low16(PlacesOf(s[6], s[7])));
+  if (changed) ReadSizes(entry);
   Store(entry.place, low);
   Store(entry.place + 8, high);
   Store(entry.end, _mm_add_epi16(low, Load(entry.extent)));
@@ -259,12 +258,9 @@ uint32_t BoxesMeetEntry(const Sides& a, const Entry& entry) {
                                        _mm_cmpgt_epi16(a.nearCorner, Load(entry.end)));
   const __m128i missHigh = _mm_or_si128(_mm_cmpgt_epi16(Load(entry.place + 8), a.farCorner),
                                         _mm_cmpgt_epi16(a.nearCorner, Load(entry.end + 8)));
-  const __m128i zero = _mm_setzero_si128();
-  const uint32_t met =
-      static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(missLow, zero)))) |
-      static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(missHigh, zero))))
-          << 4;
-  return met & entry.drawn;
+  // A lane's two words pack to one that is zero only where neither missed.
+  const __m128i met = _mm_cmpeq_epi16(_mm_packs_epi32(missLow, missHigh), _mm_setzero_si128());
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(met, met))) & entry.drawn;
 }
 
 }  // namespace
@@ -344,9 +340,16 @@ void CollisionManager::Detect(void* handler) {
   std::memcpy(snapshot.Items, Members.Items, n * sizeof(void*));
   for (uint32_t i = 0; i < n; ++i) QORALockObject(SpriteIn(snapshot, i)->SpriteInstance);
   for (uint32_t k = 0; k < blocks; ++k) {
-    entries[k].sized = false;
-    entries[k].readAt = ~0u;
+    Entry& entry = entries[k];
+    for (uint32_t lane = 0; lane < 8; ++lane) {
+      entry.sprite[lane] = SpriteIn(snapshot, std::min(8 * k + lane, n - 1));
+    }
+    entry.readAt = ~0u;
   }
+  MarkSizesUnread(entries, blocks);
+  // A handler that frees a bitmap may make another of other sizes at the
+  // same address.
+  uint32_t freed = BitmapsFreed;
 
   CollisionHandler raise = reinterpret_cast<CollisionHandler>(handler);
   HostObject control = Owner->ControlInstance;
@@ -359,24 +362,36 @@ void CollisionManager::Detect(void* handler) {
     if (groupA == 0 || !a->Bitmap) continue;
     Box boxA = BoxOf(*a);
     Sides sidesA = SidesOf(boxA);
-    // Slots below j are still to be tested, eight at a time: first the
-    // boxes of the eight, then the few that meet, from the highest slot.
+    // Slots below j are still to be tested, eight at a time: the boxes of
+    // each eight down from j's until some meet, then the few that meet, from
+    // the highest slot.
     for (uint32_t j = i; j > 0;) {
-      const uint32_t block = (j - 1) / 8, base = block * 8;
-      Entry& entry = entries[block];
-      if (entry.readAt != calls) ReadEntry(entry, snapshot, n, block, calls);
-      uint32_t left = BoxesMeetEntry(sidesA, entry);
-      left &= (1u << (j - base)) - 1;
+      Entry* entry = entries + (j - 1) / 8;
+      uint32_t left = (2u << (j - 1) % 8) - 1;  // the lanes below j
+      for (;;) {
+        if (entry->readAt != calls) ReadEntry(*entry, calls);
+        left &= BoxesMeetEntry(sidesA, *entry);
+        if (left || entry == entries) break;
+        --entry;
+        left = 0xFF;
+      }
+      const uint32_t base = static_cast<uint32_t>(entry - entries) * 8;
       j = base;
       while (left) {
         const uint32_t lane = 31 - static_cast<uint32_t>(__builtin_clz(left));
         left &= ~(1u << lane);
-        const SpriteData& b = *SpriteIn(snapshot, base + lane);
+        const SpriteData& b = *entry->sprite[lane];
         if (groupA >= 0 && b.Group == groupA) continue;
-        const Box boxB = BoxOf(b);
-        if (!OpaquePixelsMeet(*a->Bitmap, boxA, *b.Bitmap, boxB)) continue;
+        // The entry holds B's box and bitmap as B holds them now.
+        const Box boxB = {entry->place[2 * lane], entry->place[2 * lane + 1], entry->end[2 * lane],
+                          entry->end[2 * lane + 1]};
+        if (!OpaquePixelsMeet(*a->Bitmap, boxA, *entry->bitmap[lane], boxB)) continue;
         raise(control, a->SpriteInstance, b.SpriteInstance);
         ++calls;
+        if (BitmapsFreed != freed) {
+          freed = BitmapsFreed;
+          MarkSizesUnread(entries, blocks);
+        }
         if (self.ManagerGone || !a->Bitmap) break;
         // Any sprite may have changed: the slots below this one are read
         // again, and A is where it is now.

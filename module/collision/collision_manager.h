@@ -26,16 +26,17 @@ class CollisionManager {
   // Eight snapshot slots (8k ... 8k + 7) as the detection last read them:
   // per slot its x and y, its right and bottom, and its bitmap's width and
   // height, each pair side by side in 16 bits so that the eight boxes are
-  // tested at once, and the bitmap itself. The places hold while no handler
-  // has been called since they were read (readAt); the sizes while each slot
-  // holds the same bitmap and no bitmap has been freed since (freedAt).
+  // tested at once, the bitmap itself and the slot's sprite (past the last
+  // slot, the last sprite again). The places hold while no handler has been
+  // called since they were read (readAt); the sizes while each slot holds
+  // the same bitmap, as long as no bitmap has been freed since they were
+  // read (the detection then marks every entry's sizes unread).
   struct Entry {
     int16_t place[16], end[16], extent[16];
     const DibBitmap* bitmap[8];
+    const SpriteData* sprite[8];
     uint32_t drawn;  // bit k: slot k holds a bitmap
     uint32_t readAt;
-    uint32_t freedAt;
-    bool sized;
   };
   // One entry per eight snapshot slots, kept between detections as Snapshot
   // is.
