@@ -665,6 +665,7 @@ BOOL Blit(HDC dest, int x, int y, int width, int height, HDC source, int sx, int
     Cut(&fy, &h, &dy, from->height);
   }
   if (w <= 0 || h <= 0) return TRUE;
+  GdiCalls().blitPixels += w * h;
 
   Conversion c = {};
   c.source = from;
