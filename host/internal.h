@@ -20,7 +20,7 @@ const uint32_t kHeaderSize = 16;
 // starts at most 16 bytes into a cache line: the first 48 bytes then share
 // one line, a sprite's place and its bitmap, which a detection reads again
 // after every event, among them.
-const uint32_t kMostLead = 32;
+const uint32_t kMostLead = 47;
 
 enum ObjectKind { KindInstance, KindPicture, KindGraphics, KindWindow };
 

@@ -148,10 +148,9 @@ Object* NewObject(ObjectKind kind, uint32_t dataSize) {
   object->storage.reset(new (std::nothrow)
                             uint8_t[kMostLead + kHeaderSize + dataSize + kGuardSize]);
   if (!object->storage) return nullptr;
-  // Allocations start on 16 bytes at least.
-  const uintptr_t start = reinterpret_cast<uintptr_t>(object->storage.get());
-  uintptr_t lead = 0;
-  while ((start + lead + kHeaderSize) % 64 > 16) lead += 16;
+  // Data starting further into its line moves to the next line's start.
+  const uintptr_t line = (reinterpret_cast<uintptr_t>(object->storage.get()) + kHeaderSize) % 64;
+  const uintptr_t lead = line <= 16 ? 0 : 64 - line;
   object->block = object->storage.get() + lead;
   object->id = s.nextId++;
   object->session = s.session;
