@@ -19,6 +19,12 @@ SpriteData* SpriteIn(const PtrArray& array, uint32_t index) {
   return static_cast<SpriteData*>(array.Items[index]);
 }
 
+const uintptr_t kHeld = 1;  // a slot's mark: its sprite's reference is the detection's
+
+SpriteData* SpriteInSlot(void* slot) {
+  return reinterpret_cast<SpriteData*>(reinterpret_cast<uintptr_t>(slot) & ~kHeld);
+}
+
 Box BoxOf(const SpriteData& s) {
   int16_t x = static_cast<int16_t>(s.X), y = static_cast<int16_t>(s.Y);
   return {x, y, static_cast<int16_t>(x + static_cast<int16_t>(s.Bitmap->Width)),
@@ -285,7 +291,28 @@ void CollisionManager::RemoveSprite(SpriteData* sprite) {
   int32_t index = IndexOf(Members, sprite);
   if (index < 0) return;
   RemoveAt(Members, static_cast<uint32_t>(index));
-  QORAUnlockObject(sprite->SpriteInstance);
+  if (!HandOverReference(sprite)) QORAUnlockObject(sprite->SpriteInstance);
+}
+
+// A detection reads its sprites to its end, and a member is kept alive by
+// its membership's reference: the reference of a member removed while
+// detections run goes to the outermost one that reads the sprite, which
+// ends last and drops it, so that the sprite lives exactly as long as if
+// every detection held one of its own. A sprite that one of them holds
+// already has all it needs.
+bool CollisionManager::HandOverReference(SpriteData* sprite) {
+  void** slot = nullptr;
+  for (Detection* d = Running; d; d = d->Outer) {
+    for (uint32_t k = d->Count; k-- > 0;) {
+      if (SpriteInSlot(d->Slots[k]) == sprite) {
+        slot = d->Slots + k;
+        break;
+      }
+    }
+  }
+  if (!slot || reinterpret_cast<uintptr_t>(*slot) & kHeld) return false;
+  *slot = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(sprite) | kHeld);
+  return true;
 }
 
 void CollisionManager::GroupChanged(SpriteData* sprite) {
@@ -299,8 +326,11 @@ void CollisionManager::GroupChanged(SpriteData* sprite) {
 // Handlers run in the middle of the loops and may attach, detach, close,
 // move and regroup sprites, call Update (which detects again, nested in this
 // one) or close the surface, which destroys this manager. The sprites of the
-// detection live in its own snapshot, each with a reference taken here, so
-// the loops and the final release never depend on the manager surviving.
+// detection live in its own snapshot, each kept alive by its membership's
+// reference or, once a handler removes it, by that reference handed over to
+// the detection (HandOverReference), so the loops and the final release
+// never depend on the manager surviving; no host call is made for sprites
+// that stay members.
 //
 // The pair loop reads B from a compact entry per eight snapshot slots. Only
 // handlers change sprites, so an entry read since the last handler call is
@@ -338,7 +368,6 @@ void CollisionManager::Detect(void* handler) {
     }
   }
   std::memcpy(snapshot.Items, Members.Items, n * sizeof(void*));
-  for (uint32_t i = 0; i < n; ++i) QORALockObject(SpriteIn(snapshot, i)->SpriteInstance);
   for (uint32_t k = 0; k < blocks; ++k) {
     Entry& entry = entries[k];
     for (uint32_t lane = 0; lane < 8; ++lane) {
@@ -353,11 +382,12 @@ void CollisionManager::Detect(void* handler) {
 
   CollisionHandler raise = reinterpret_cast<CollisionHandler>(handler);
   HostObject control = Owner->ControlInstance;
-  Detection self{false, Running};
+  Detection self{false, Running, snapshot.Items, n};
   Running = &self;
   uint32_t calls = 0;  // handler calls so far
   for (uint32_t i = n; i-- > 0 && !self.ManagerGone;) {
-    SpriteData* a = SpriteIn(snapshot, i);
+    // The slots may be marked (held): A comes from its entry.
+    const SpriteData* a = entries[i / 8].sprite[i % 8];
     const int32_t groupA = a->Group;
     if (groupA == 0 || !a->Bitmap) continue;
     Box boxA = BoxOf(*a);
@@ -404,7 +434,12 @@ void CollisionManager::Detect(void* handler) {
     }
   }
 
-  for (uint32_t i = 0; i < n; ++i) QORAUnlockObject(SpriteIn(snapshot, i)->SpriteInstance);
+  for (uint32_t i = 0; i < n; ++i) {
+    void*& slot = snapshot.Items[i];
+    if (!(reinterpret_cast<uintptr_t>(slot) & kHeld)) continue;
+    slot = SpriteInSlot(slot);
+    QORAUnlockObject(static_cast<SpriteData*>(slot)->SpriteInstance);
+  }
   if (self.ManagerGone) {
     FreeStorage(snapshot);
     delete[] entries;

@@ -45,10 +45,17 @@ class CollisionManager {
 
   // The detections now on the stack, innermost first. A handler may close
   // the surface and so destroy the manager; the destructor tells each of
-  // them through its own stack record.
+  // them through its own stack record. Slots are the detection's own copy of
+  // the members; a slot whose low bit is set holds the reference that the
+  // sprite's membership held until a handler removed it.
   struct Detection {
     bool ManagerGone;
     Detection* Outer;
+    void** Slots;
+    uint32_t Count;
   };
   Detection* Running = nullptr;
+
+ private:
+  bool HandOverReference(SpriteData* sprite);
 };

@@ -874,6 +874,72 @@ TEST_F(Detection, HandlerDestroyingTheManagerEndsTheDetection) {
   EXPECT_EQ(gEvents, (std::vector<Event>{E(2, 1)}));
 }
 
+// A handler that detaches a sprite and drops the last other reference to
+// it: the detection still reads the sprite in its later pairs, so the
+// sprite lives until the detection ends, and then it is freed. A detection
+// nested in a handler leaves it to the outer one, which reads it too; a
+// sprite detached, attached again and detached again by the same handler is
+// freed all the same.
+TEST_F(Collisions, ASpriteFreedByAHandlerLivesToTheEndOfTheDetection) {
+  for (const bool nested : {false, true}) {
+    for (const bool again : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "nested " << nested << ", again " << again);
+      gEvents.clear();
+      SpriteData* m[4];
+      for (int i = 0; i < 4; ++i) m[i] = &Member(i + 1, i, i);
+      const HostObject doomed = I(*m[1]);
+      bool dropped = false;
+      std::vector<bool> aliveAtEvents;
+      auto drop = [&] {
+        DetachSprite(*surface, *m[1]);
+        if (again) {
+          AttachSprite(*surface, *m[1]);
+          DetachSprite(*surface, *m[1]);
+        }
+        sprites.erase(std::find(sprites.begin(), sprites.end(), m[1]));
+        objects.erase(std::find(objects.begin(), objects.end(), doomed));
+        host::Unlock(doomed);
+        dropped = true;
+      };
+      std::function<void()> watch;
+      watch = [&] {
+        if (dropped) aliveAtEvents.push_back(host::IsAlive(doomed));
+        gAction = watch;
+      };
+      auto dropAndWatch = [&] {
+        drop();
+        watch();
+      };
+      gAction = dropAndWatch;
+      if (nested) {
+        gAction = [&] {
+          gAction = dropAndWatch;
+          manager->Detect(kHandler);
+          aliveAtEvents.push_back(host::IsAlive(doomed));  // the inner one has ended
+          gAction = watch;
+        };
+      }
+      Detect();
+      gAction = nullptr;
+      EXPECT_FALSE(host::IsAlive(doomed));
+      // Events after the drop, the outer detection's among them, saw it alive.
+      EXPECT_GE(aliveAtEvents.size(), 3u);
+      EXPECT_EQ(std::count(aliveAtEvents.begin(), aliveAtEvents.end(), false), 0);
+      // m1 is skipped from then on: (3, 2), then the nested detection's
+      // (3, 2), (3, 0), (2, 0), then (3, 0), (2, 0).
+      const Event e32{I(*m[3]), I(*m[2])}, e30{I(*m[3]), I(*m[0])}, e20{I(*m[2]), I(*m[0])};
+      std::vector<Event> expected = {e32};
+      if (nested) expected.insert(expected.end(), {e32, e30, e20});
+      expected.insert(expected.end(), {e30, e20});
+      EXPECT_EQ(gEvents, expected);
+      for (SpriteData* s : {m[0], m[2], m[3]}) {
+        DetachSprite(*surface, *s);
+        sprites.erase(std::find(sprites.begin(), sprites.end(), s));
+      }
+    }
+  }
+}
+
 TEST_F(Detection, NestedHandlerClosingTheSurfaceEndsBothDetections) {
   gAction = [this] {
     gAction = [this] { CloseSurface(*this); };
