@@ -71,10 +71,16 @@ struct Side {
 // piece each side is either read from its bits or opaque throughout.
 // Pixels x ... x + 31 of a packed row, the first in bit 0. The row's storage
 // holds a word past its end, so the word after the first is always there.
+// Both targets store the low word first, so the two words are one 64-bit
+// load.
+uint64_t PairAt(const uint32_t* word) {
+  uint64_t pair;
+  std::memcpy(&pair, word, sizeof pair);
+  return pair;
+}
+
 uint32_t WordAt(const uint32_t* row, int32_t x) {
-  const uint32_t* word = row + (x >> 5);
-  const uint64_t pair = word[0] | static_cast<uint64_t>(word[1]) << 32;
-  return static_cast<uint32_t>(pair >> (x & 31));
+  return static_cast<uint32_t>(PairAt(row + (x >> 5)) >> (x & 31));
 }
 
 bool PackedPixelsMeet(const Side& a, const Side& b, int32_t width, int32_t height) {
@@ -135,23 +141,26 @@ bool MaskPixelsMeet(const DibBitmap& bitmapA, int16_t xA, int16_t yA, const DibB
 
 bool HasPackedOpacity(const DibBitmap& b) { return !b.Mask || b.OpaqueBits; }
 
-// Whether n columns (or rows) from `from` on all lie inside a bitmap of the
-// given size, as InsideRun finds them.
-bool RunInside(int16_t from, int32_t n, int32_t size) {
-  return from >= 0 && from + n <= std::min<int32_t>(size, 32768);
+// Whether the box spans exactly the bitmap's width and height, with no edge
+// wrapped in 16 bits and both sizes below 32768: then every overlap with it
+// lies inside the bitmap.
+bool Exact(const Box& box, const DibBitmap& bitmap) {
+  return (box.right - box.left == bitmap.Width) & (box.bottom - box.top == bitmap.Height);
 }
 
 // The word test of an overlap at most 32 columns wide that lies inside two
 // packed masks: one word of each per row.
 bool NarrowPixelsMeet(const DibBitmap& bitmapA, int16_t xA, int16_t yA, const DibBitmap& bitmapB,
                       int16_t xB, int16_t yB, int32_t width, int32_t height) {
-  const uint32_t keep = width == 32 ? ~0u : (1u << width) - 1;
-  const uint32_t* rowA = OpaqueRow(bitmapA, yA);
-  const uint32_t* rowB = OpaqueRow(bitmapB, yB);
-  for (int32_t r = 0; r < height; ++r) {
-    if (WordAt(rowA, xA) & WordAt(rowB, xB) & keep) return true;
-    rowA += bitmapA.OpaqueStride;
-    rowB += bitmapB.OpaqueStride;
+  const uint64_t keep = (2ull << (width - 1)) - 1;
+  const uint32_t* rowA = OpaqueRow(bitmapA, yA) + (xA >> 5);
+  const uint32_t* rowB = OpaqueRow(bitmapB, yB) + (xB >> 5);
+  const int32_t shiftA = xA & 31, shiftB = xB & 31;
+  const int32_t strideA = bitmapA.OpaqueStride, strideB = bitmapB.OpaqueStride;
+  for (int32_t r = height; r > 0; --r) {
+    if ((PairAt(rowA) >> shiftA) & (PairAt(rowB) >> shiftB) & keep) return true;
+    rowA += strideA;
+    rowB += strideB;
   }
   return false;
 }
@@ -169,9 +178,8 @@ bool OpaquePixelsMeet(const DibBitmap& bitmapA, const Box& boxA, const DibBitmap
                 yA = static_cast<int16_t>(top - boxA.top);
   const int16_t xB = static_cast<int16_t>(left - boxB.left),
                 yB = static_cast<int16_t>(top - boxB.top);
-  if (width <= 32 && bitmapA.OpaqueBits && bitmapB.OpaqueBits &&
-      RunInside(xA, width, bitmapA.Width) && RunInside(yA, height, bitmapA.Height) &&
-      RunInside(xB, width, bitmapB.Width) && RunInside(yB, height, bitmapB.Height)) {
+  if (width <= 32 && bitmapA.OpaqueBits && bitmapB.OpaqueBits && Exact(boxA, bitmapA) &&
+      Exact(boxB, bitmapB)) {
     return NarrowPixelsMeet(bitmapA, xA, yA, bitmapB, xB, yB, width, height);
   }
   if (!HasPackedOpacity(bitmapA) || !HasPackedOpacity(bitmapB)) {
