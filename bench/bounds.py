@@ -7,14 +7,7 @@ brute force; the DLL under Wine to the native figure of the same run."""
 import sys
 
 import medians
-
-
-def fmt(x):
-    if x >= 1000:
-        return "%.0f" % x
-    if x >= 10:
-        return "%.1f" % x
-    return "%.2f" % x
+from medians import fmt
 
 
 def best(times, scene):

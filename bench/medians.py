@@ -14,3 +14,14 @@ def read(path):
         times.setdefault((kv["scene"], kv["variant"]), []).append(float(kv["us"]))
         impl = kv["impl"]
     return {k: statistics.median(v) for k, v in times.items()}, impl
+
+
+def fmt(x):
+    """A time with the digits that matter at its size."""
+    if x >= 10000:
+        return "%.0f" % x
+    if x >= 100:
+        return "%.1f" % x
+    if x >= 1:
+        return "%.2f" % x
+    return "%.3f" % x
