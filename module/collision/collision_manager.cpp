@@ -66,19 +66,19 @@ struct Side {
   }
 };
 
-// The word test: some pixel of the overlap opaque in both. The columns are
-// cut where either bitmap's inside run starts or ends, so that within a
-// piece each side is either read from its bits or opaque throughout.
-// Pixels x ... x + 31 of a packed row, the first in bit 0. The row's storage
-// holds a word past its end, so the word after the first is always there.
-// Both targets store the low word first, so the two words are one 64-bit
-// load.
+// A packed word and the one after it as one 64-bit value: both targets
+// store the low word first.
 uint64_t PairAt(const uint32_t* word) {
   uint64_t pair;
   std::memcpy(&pair, word, sizeof pair);
   return pair;
 }
 
+// The word test: some pixel of the overlap opaque in both. The columns are
+// cut where either bitmap's inside run starts or ends, so that within a
+// piece each side is either read from its bits or opaque throughout.
+// Pixels x ... x + 31 of a packed row, the first in bit 0. The row's storage
+// holds a word past its end, so the word after the first is always there.
 uint32_t WordAt(const uint32_t* row, int32_t x) {
   return static_cast<uint32_t>(PairAt(row + (x >> 5)) >> (x & 31));
 }
@@ -442,6 +442,9 @@ void CollisionManager::Detect(void* handler) {
     }
   }
 
+  // No longer running, this detection takes no more references before it
+  // drops those handed to it.
+  if (!self.ManagerGone) Running = self.Outer;
   for (uint32_t i = 0; i < n; ++i) {
     void*& slot = snapshot.Items[i];
     if (!(reinterpret_cast<uintptr_t>(slot) & kHeld)) continue;
@@ -453,7 +456,6 @@ void CollisionManager::Detect(void* handler) {
     delete[] entries;
     return;
   }
-  Running = self.Outer;
   // A nested detection may have left its storage behind: keep the larger.
   if (Snapshot.Capacity > snapshot.Capacity) {
     FreeStorage(snapshot);
