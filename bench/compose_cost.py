@@ -43,7 +43,7 @@ COMPOSING = [
     "std::vector<SpriteData*, std::allocator<SpriteData*> >::_M_realloc_insert",
 ]
 # The pixel loops under ComposeFrame, left out of callgrind's count.
-PIXEL_LOOPS = ["CopyRowsMasked32Avx2", "CopyRowsMasked32Sse2", "CopyRows(",
+PIXEL_LOOPS = ["CopyRowsMasked32Avx2", "CopyWholeMasked32Avx2", "CopyRowsMasked32Sse2", "CopyRows(",
                "BitmapFactory::CopyToScreen", "BitmapFactory::CopyRectsToScreen"]
 
 

@@ -296,9 +296,8 @@ void ComposeFrame(SpriteSurfaceData& surface) {
     // where they are now. Sprites marked since the last frame (by a tile
     // repaint or a scroll) may have moved since: their chains are worked
     // out again here. With every sprite drawn again there are no chains.
-    if (redrawn == n) {
-      for (uint32_t i = 0; i < n; i++) at(i)->NeedsDraw = 1;
-    } else if (redrawn) {
+    const bool everyDrawn = redrawn == n;
+    if (redrawn && !everyDrawn) {
       sDrawing.clear();
       for (uint32_t i = 0; i < n; i++) {
         SpriteData* s = at(i);
@@ -316,9 +315,10 @@ void ComposeFrame(SpriteSurfaceData& surface) {
     // needs only the marks. The copy rests on the view being the tile
     // buffer outside the sprites' last-drawn rectangles, which sprites
     // drawn at another scroll may have broken.
-    // With every sprite counted, every one is marked.
+    // With every sprite counted, every one is drawn, whatever its
+    // NeedsDraw says.
     bool allDrawn = true;
-    if (redrawn != n) {
+    if (!everyDrawn) {
       for (uint32_t i = 0; i < n && allDrawn; i++) allDrawn = !at(i)->Visible || at(i)->NeedsDraw;
     }
     // A scroll's move of the view is left out when every sprite in view is
@@ -344,15 +344,15 @@ void ComposeFrame(SpriteSurfaceData& surface) {
     if (restored) {
       // Nothing is erased pixel by pixel, so each sprite's marks and its
       // drawing go in one pass: the marks come out the same in any order.
-      MarkErasedAndDrawAll(surface);
+      MarkErasedAndDrawAll(surface, everyDrawn);
     } else {
       for (uint32_t i = 0; i < n; i++) {
         SpriteData* s = at(i);
-        if (s->NeedsErase) s->NeedsErase = EraseSprite(surface, *s, s->NeedsDraw);
+        if (s->NeedsErase) s->NeedsErase = EraseSprite(surface, *s, everyDrawn || s->NeedsDraw);
       }
       for (uint32_t i = 0; i < n; i++) {
         SpriteData* s = at(i);
-        if (!s->NeedsDraw) continue;
+        if (!everyDrawn && !s->NeedsDraw) continue;
         DrawSprite(surface, *s, s->NeedsErase);
         s->NeedsDraw = 0;
         s->NeedsErase = 0;

@@ -364,10 +364,57 @@ void DrawSpriteWith(const ViewAt& at, SpriteData& sprite, bool erasedToo, Mark m
 }
 
 // The cells of the dirty grid that the current pass over a restored view
-// has marked: there every mark is of whole cells, so marking them again
-// changes nothing. Kept between frames so that a steady scene allocates
-// nothing.
+// has marked, a byte each. There every mark is of whole cells, so the cells
+// and parts come out the same when the pass only notes the cells of each
+// mark and marks the noted ones at its end. Kept between frames so that a
+// steady scene allocates nothing.
 std::vector<uint8_t> sMarkedWhole;
+
+struct NotedCells {
+  uint8_t* cells;
+  int32_t columns, rows;
+
+  // Notes cells c0 ... c1 of rows r0 ... r1, none when either is empty.
+  void NoteSpan(int32_t c0, int32_t c1, int32_t r0, int32_t r1) const {
+    if (c1 - c0 <= 1 && r1 - r0 <= 1 && c0 <= c1 && r0 <= r1) {
+      // Two cells a side at most, as most sprites reach.
+      uint8_t* top = cells + r0 * columns;
+      uint8_t* bottom = cells + r1 * columns;
+      top[c0] = top[c1] = bottom[c0] = bottom[c1] = 1;
+      return;
+    }
+    for (int32_t r = r0; r <= r1; ++r) {
+      for (int32_t c = c0; c <= c1; ++c) cells[r * columns + c] = 1;
+    }
+  }
+  // Notes the cells that MarkDirty of the pixels x ... x + w and
+  // y ... y + h marks, taking them as it does.
+  void Note(int16_t x, int16_t y, int16_t w, int16_t h) const {
+    const int32_t right = static_cast<int16_t>(x + w), bottom = static_cast<int16_t>(y + h);
+    NoteSpan(std::max(x >> 7, 0), std::min(right >> 7, columns - 1), std::max(y >> 7, 0),
+             std::min(bottom >> 7, rows - 1));
+  }
+  // Marks the noted cells, a mark for each run of them in a row.
+  void Mark(SpriteSurfaceData& surface) const {
+    for (int32_t r = 0; r < rows; ++r) {
+      const uint8_t* row = cells + r * columns;
+      for (int32_t c = 0; c < columns; ++c) {
+        if (!row[c]) continue;
+        const int32_t first = c;
+        while (c + 1 < columns && row[c + 1]) ++c;
+        MarkDirty(surface, static_cast<int16_t>(128 * first), static_cast<int16_t>(128 * r),
+                  static_cast<int16_t>(128 * (c - first)), 0);
+      }
+    }
+  }
+};
+
+// Whether DrawSprite copies the bitmap to a 32-bit view through its rows,
+// as a sprite's masked picture of the surface's depth 32 is.
+bool IsMasked32(const DibBitmap& bitmap) {
+  return bitmap.Rows.depth == 32 && bitmap.Mask && bitmap.OpaqueBits && bitmap.Pixels &&
+         bitmap.Width > 0 && bitmap.Height > 0;
+}
 
 }  // namespace
 
@@ -404,40 +451,83 @@ void DrawSprite(SpriteSurfaceData& surface, SpriteData& sprite, bool erasedToo) 
                  [&surface](auto... r) { MarkDirty(surface, r...); });
 }
 
-void MarkErasedAndDrawAll(SpriteSurfaceData& surface) {
-  const ViewAt at = ViewOf(surface);
-  const int32_t columns = surface.DirtyCells ? surface.DirtyColumns : 0;
-  const int32_t rows = surface.DirtyCells ? surface.DirtyRows : 0;
-  sMarkedWhole.assign(static_cast<size_t>(std::max(columns, 0)) * std::max(rows, 0), 0);
-  uint8_t* const markedWhole = sMarkedWhole.data();
-  // Marks through MarkDirty only where a cell of the rectangle is not marked
-  // yet, taking the cells as MarkDirty does.
-  auto markOnce = [&surface, markedWhole, columns, rows](int16_t x, int16_t y, int16_t w,
-                                                         int16_t h) {
-    const int32_t right = static_cast<int16_t>(x + w), bottom = static_cast<int16_t>(y + h);
-    const int32_t c0 = std::max(x >> 7, 0), c1 = std::min(right >> 7, columns - 1);
-    const int32_t r0 = std::max(y >> 7, 0), r1 = std::min(bottom >> 7, rows - 1);
-    bool fresh = false;
-    for (int32_t r = r0; r <= r1; ++r) {
-      uint8_t* marked = markedWhole + r * columns;
-      for (int32_t c = c0; c <= c1; ++c) {
-        fresh |= !marked[c];
-        marked[c] = 1;
-      }
-    }
-    if (fresh) MarkDirty(surface, x, y, w, h);
-  };
-  void* const* items = surface.Sprites.Items;
-  const uint32_t n = surface.Sprites.Count;
-  for (uint32_t i = 0; i < n; i++) {
-    SpriteData& sprite = *static_cast<SpriteData*>(items[i]);
-    bool left = false;
-    int32_t vx, vy;
-    if (sprite.NeedsErase && ErasedRect(at, sprite, vx, vy)) {
-      left = MarkOrLeave(at, sprite, vx, vy, sprite.NeedsDraw, markOnce);
-    }
-    if (sprite.NeedsDraw) DrawSpriteWith(at, sprite, left, markOnce);
-    sprite.NeedsDraw = 0;
-    sprite.NeedsErase = 0;
+namespace {
+
+// MarkErasedAndDrawAll of one sprite, its marks noted.
+__attribute__((noinline)) void MarkErasedAndDraw(const ViewAt& at, const NotedCells& noted,
+                                                 SpriteData& sprite, bool draws) {
+  int32_t vx, vy;
+  if (sprite.NeedsErase && ErasedRect(at, sprite, vx, vy)) {
+    noted.Note(static_cast<int16_t>(vx), static_cast<int16_t>(vy),
+               static_cast<int16_t>(sprite.LastWidth), static_cast<int16_t>(sprite.LastHeight));
   }
+  sprite.NeedsDraw = 0;
+  sprite.NeedsErase = 0;
+  if (draws) DrawSpriteWith(at, sprite, false, [&noted](auto... r) { noted.Note(r...); });
+}
+
+}  // namespace
+
+void MarkErasedAndDrawAll(SpriteSurfaceData& surface, bool everyDrawn) {
+  const ViewAt at = ViewOf(surface);
+  const int32_t columns = surface.DirtyCells ? std::max(surface.DirtyColumns, 0) : 0;
+  const int32_t rows = surface.DirtyCells ? std::max(surface.DirtyRows, 0) : 0;
+  sMarkedWhole.assign(static_cast<size_t>(columns) * rows, 0);
+  const NotedCells noted = {sMarkedWhole.data(), columns, rows};
+  DibBitmap* const view = at.view;
+  void* const* items = surface.Sprites.Items;
+  void* const* const end = items + surface.Sprites.Count;
+  if (!view || view->Rows.depth != 32 || !view->Pixels || !view->Rows.top) {
+    for (; items != end; ++items) {
+      SpriteData& sprite = *static_cast<SpriteData*>(*items);
+      MarkErasedAndDraw(at, noted, sprite, everyDrawn || sprite.NeedsDraw);
+    }
+    noted.Mark(surface);
+    return;
+  }
+  // The common case: a sprite to draw whose masked picture lies wholly
+  // inside the 32-bit view goes straight to the view's rows, its erasure
+  // reaching the view or none.
+  const WholeMasked32Copy copy = WholeMasked32Copier();
+  uint8_t* const viewTop = view->Rows.top;
+  const intptr_t viewStep = view->Rows.step;
+  const int32_t lastColumn = columns - 1, lastRow = rows - 1;
+  bool drewInside = false;
+  for (; items != end; ++items) {
+    SpriteData& sprite = *static_cast<SpriteData*>(*items);
+    const DibBitmap* bitmap = sprite.Bitmap;
+    const bool draws = everyDrawn || sprite.NeedsDraw;
+    if (!draws || !bitmap || !sprite.Visible || !IsMasked32(*bitmap)) {
+      MarkErasedAndDraw(at, noted, sprite, draws);
+      continue;
+    }
+    const int32_t vx = Wrap(int64_t{sprite.X} - at.scrollX);
+    const int32_t vy = Wrap(int64_t{sprite.Y} - at.scrollY);
+    const int32_t w = bitmap->Width, h = bitmap->Height;
+    if (vx < 0 || vy < 0 || w > at.width - vx || h > at.height - vy) {
+      MarkErasedAndDraw(at, noted, sprite, draws);
+      continue;
+    }
+    int32_t ex, ey;
+    if (sprite.NeedsErase && ErasedRect(at, sprite, ex, ey)) {
+      noted.Note(static_cast<int16_t>(ex), static_cast<int16_t>(ey),
+                 static_cast<int16_t>(sprite.LastWidth), static_cast<int16_t>(sprite.LastHeight));
+    }
+    copy(viewTop + vy * viewStep + 4 * intptr_t{vx}, viewStep, bitmap->Rows, bitmap->OpaqueBits,
+         bitmap->OpaqueStride);
+    // Inside the view none of these wraps in 16 bits, and the first cells
+    // are not below 0.
+    noted.NoteSpan(vx >> 7, std::min((vx + w) >> 7, lastColumn), vy >> 7,
+                   std::min((vy + h) >> 7, lastRow));
+    sprite.LastX = sprite.X;
+    sprite.LastY = sprite.Y;
+    sprite.LastWidth = w;
+    sprite.LastHeight = h;
+    sprite.Changed = 0;
+    sprite.NeedsErase = 0;
+    sprite.NeedsDraw = 0;
+    drewInside = true;
+  }
+  if (drewInside) view->ShowsNoSprite = false;
+  noted.Mark(surface);
 }

@@ -74,11 +74,12 @@ bool EraseSprite(SpriteSurfaceData& surface, SpriteData& sprite, bool drawnNext 
 // in one copy instead.
 bool MarkErased(SpriteSurfaceData& surface, const SpriteData& sprite, bool drawnNext = false);
 // For each sprite of the surface in list order, MarkErased when it needs
-// erasing, then DrawSprite when it needs drawing, told whether the erasure
-// left its mark, and both flags cleared: the rest of a composition whose
-// view has been restored whole from the tile buffer, with MarksWholeCells
-// set. The cells marked come out as those calls would mark them.
-void MarkErasedAndDrawAll(SpriteSurfaceData& surface);
+// erasing, then DrawSprite when it needs drawing (every sprite with
+// everyDrawn, whatever its NeedsDraw), told whether the erasure left its
+// mark, and both flags cleared: the rest of a composition whose view has
+// been restored whole from the tile buffer, with MarksWholeCells set. The
+// cells marked come out as those calls would mark them.
+void MarkErasedAndDrawAll(SpriteSurfaceData& surface, bool everyDrawn = false);
 // The pixels of the view that EraseSprite of the sprite would restore.
 int64_t ErasedArea(const SpriteSurfaceData& surface, const SpriteData& sprite);
 // Draws the sprite where it is now, marks the cells it drew in (with
