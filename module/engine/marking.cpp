@@ -468,11 +468,73 @@ __attribute__((noinline)) void MarkErasedAndDraw(const ViewAt& at, const NotedCe
 
 }  // namespace
 
+namespace {
+
+// The common case of MarkErasedAndDrawAll: a sprite to draw whose masked
+// picture lies wholly inside the 32-bit view goes straight to the view's
+// rows. What it reads of the view and the grid is taken once.
+struct InsideDraws {
+  const ViewAt& at;
+  const NotedCells& noted;
+  bool everyDrawn;
+  WholeMasked32Copy copy;
+  uint8_t* viewTop;
+  intptr_t viewStep;
+  bool drewInside;
+
+  // MarkErasedAndDrawAll of the sprites from first to end; without noting,
+  // every cell has been noted already, so that their marks change nothing.
+  template <bool noting>
+  void Run(void* const* first, void* const* end) {
+    const int32_t lastColumn = noted.columns - 1, lastRow = noted.rows - 1;
+    for (void* const* it = first; it != end; ++it) {
+      SpriteData& sprite = *static_cast<SpriteData*>(*it);
+      const DibBitmap* bitmap = sprite.Bitmap;
+      const bool draws = everyDrawn || sprite.NeedsDraw;
+      if (!draws || !bitmap || !sprite.Visible || !IsMasked32(*bitmap)) {
+        MarkErasedAndDraw(at, noted, sprite, draws);
+        continue;
+      }
+      const int32_t vx = Wrap(int64_t{sprite.X} - at.scrollX);
+      const int32_t vy = Wrap(int64_t{sprite.Y} - at.scrollY);
+      const int32_t w = bitmap->Width, h = bitmap->Height;
+      if (vx < 0 || vy < 0 || w > at.width - vx || h > at.height - vy) {
+        MarkErasedAndDraw(at, noted, sprite, draws);
+        continue;
+      }
+      int32_t ex, ey;
+      if (noting && sprite.NeedsErase && ErasedRect(at, sprite, ex, ey)) {
+        noted.Note(static_cast<int16_t>(ex), static_cast<int16_t>(ey),
+                   static_cast<int16_t>(sprite.LastWidth), static_cast<int16_t>(sprite.LastHeight));
+      }
+      copy(viewTop + vy * viewStep + 4 * intptr_t{vx}, viewStep, bitmap->Rows, bitmap->OpaqueBits,
+           bitmap->OpaqueStride);
+      if (noting) {
+        // Inside the view none of these wraps in 16 bits, and the first
+        // cells are not below 0.
+        noted.NoteSpan(vx >> 7, std::min((vx + w) >> 7, lastColumn), vy >> 7,
+                       std::min((vy + h) >> 7, lastRow));
+      }
+      sprite.LastX = sprite.X;
+      sprite.LastY = sprite.Y;
+      sprite.LastWidth = w;
+      sprite.LastHeight = h;
+      sprite.Changed = 0;
+      sprite.NeedsErase = 0;
+      sprite.NeedsDraw = 0;
+      drewInside = true;
+    }
+  }
+};
+
+}  // namespace
+
 void MarkErasedAndDrawAll(SpriteSurfaceData& surface, bool everyDrawn) {
   const ViewAt at = ViewOf(surface);
   const int32_t columns = surface.DirtyCells ? std::max(surface.DirtyColumns, 0) : 0;
   const int32_t rows = surface.DirtyCells ? std::max(surface.DirtyRows, 0) : 0;
-  sMarkedWhole.assign(static_cast<size_t>(columns) * rows, 0);
+  const size_t cells = static_cast<size_t>(columns) * rows;
+  sMarkedWhole.assign(cells, 0);
   const NotedCells noted = {sMarkedWhole.data(), columns, rows};
   DibBitmap* const view = at.view;
   void* const* items = surface.Sprites.Items;
@@ -485,49 +547,22 @@ void MarkErasedAndDrawAll(SpriteSurfaceData& surface, bool everyDrawn) {
     noted.Mark(surface);
     return;
   }
-  // The common case: a sprite to draw whose masked picture lies wholly
-  // inside the 32-bit view goes straight to the view's rows, its erasure
-  // reaching the view or none.
-  const WholeMasked32Copy copy = WholeMasked32Copier();
-  uint8_t* const viewTop = view->Rows.top;
-  const intptr_t viewStep = view->Rows.step;
-  const int32_t lastColumn = columns - 1, lastRow = rows - 1;
-  bool drewInside = false;
-  for (; items != end; ++items) {
-    SpriteData& sprite = *static_cast<SpriteData*>(*items);
-    const DibBitmap* bitmap = sprite.Bitmap;
-    const bool draws = everyDrawn || sprite.NeedsDraw;
-    if (!draws || !bitmap || !sprite.Visible || !IsMasked32(*bitmap)) {
-      MarkErasedAndDraw(at, noted, sprite, draws);
-      continue;
+  InsideDraws draws = {
+      at, noted, everyDrawn, WholeMasked32Copier(), view->Rows.top, view->Rows.step, false};
+  // A view restored whole is restored because the sprites' erasures cover
+  // more than all of it: most often their marks reach every cell early in
+  // the pass, after which they change nothing. A look for a cell not noted
+  // yet, every so many sprites, costs less than the marks it saves.
+  const size_t every = std::max<size_t>(32, cells / 4);
+  while (items != end) {
+    void* const* const next = items + std::min<size_t>(every, static_cast<size_t>(end - items));
+    draws.Run<true>(items, next);
+    items = next;
+    if (std::find(noted.cells, noted.cells + cells, 0) == noted.cells + cells) {
+      draws.Run<false>(items, end);
+      break;
     }
-    const int32_t vx = Wrap(int64_t{sprite.X} - at.scrollX);
-    const int32_t vy = Wrap(int64_t{sprite.Y} - at.scrollY);
-    const int32_t w = bitmap->Width, h = bitmap->Height;
-    if (vx < 0 || vy < 0 || w > at.width - vx || h > at.height - vy) {
-      MarkErasedAndDraw(at, noted, sprite, draws);
-      continue;
-    }
-    int32_t ex, ey;
-    if (sprite.NeedsErase && ErasedRect(at, sprite, ex, ey)) {
-      noted.Note(static_cast<int16_t>(ex), static_cast<int16_t>(ey),
-                 static_cast<int16_t>(sprite.LastWidth), static_cast<int16_t>(sprite.LastHeight));
-    }
-    copy(viewTop + vy * viewStep + 4 * intptr_t{vx}, viewStep, bitmap->Rows, bitmap->OpaqueBits,
-         bitmap->OpaqueStride);
-    // Inside the view none of these wraps in 16 bits, and the first cells
-    // are not below 0.
-    noted.NoteSpan(vx >> 7, std::min((vx + w) >> 7, lastColumn), vy >> 7,
-                   std::min((vy + h) >> 7, lastRow));
-    sprite.LastX = sprite.X;
-    sprite.LastY = sprite.Y;
-    sprite.LastWidth = w;
-    sprite.LastHeight = h;
-    sprite.Changed = 0;
-    sprite.NeedsErase = 0;
-    sprite.NeedsDraw = 0;
-    drewInside = true;
   }
-  if (drewInside) view->ShowsNoSprite = false;
+  if (draws.drewInside) view->ShowsNoSprite = false;
   noted.Mark(surface);
 }
