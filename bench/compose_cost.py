@@ -35,7 +35,7 @@ BLOCKS, FRAMES, WARMUP = 6, 500, 50
 # here that the build no longer has counts nothing.
 COMPOSING = [
     "ComposeFrame", "IsStillFrame", "FlushDirtyCells", "MarkForDrawAll", "FlagDisturbed",
-    "MarkDirty", "MarkErased", "EraseSprite", "ErasedArea", "DrawSprite", "MarkErasedAndDrawAll",
+    "MarkDirty", "MarkErased", "EraseSprite", "ErasedArea", "ErasuresExceed", "DrawSprite", "MarkErasedAndDrawAll",
     "BitmapFactory::CopyMasked", "BitmapFactory::CopyMaskedInside", "CopyWholeMasked32",
     "CopyRowsMasked", "CopyRows", "CopiesInMemory",
     "CopyRectangle<4, 4>", "CopyRectangleMasked<4, 4>", "BitmapFactory::CopyToScreen",

@@ -358,12 +358,7 @@ void ComposeFrame(SpriteSurfaceData& surface) {
     SettleViewMove(surface);
     bool restored = view->ShowsNoSprite;
     if (!restored && !view->HoldsStraySprites) {
-      int64_t erased = 0;
-      const int64_t area = int64_t{viewWidth} * viewHeight;
-      for (uint32_t i = 0; i < n && allDrawn && erased <= area; i++) {
-        if (at(i)->NeedsErase) erased += ErasedArea(surface, *at(i));
-      }
-      if (allDrawn && erased > area) {
+      if (allDrawn && ErasuresExceed(surface, int64_t{viewWidth} * viewHeight)) {
         BitmapFactory::CopyMasked(surface.TileBuffer, surface.TileOriginX, surface.TileOriginY,
                                   viewWidth, viewHeight, view, 0, 0);
         restored = true;

@@ -411,9 +411,11 @@ struct NotedCells {
 
 // Whether DrawSprite copies the bitmap to a 32-bit view through its rows,
 // as a sprite's masked picture of the surface's depth 32 is.
+// The tests go as one, without a branch each: they are true together for
+// nearly every sprite.
 bool IsMasked32(const DibBitmap& bitmap) {
-  return bitmap.Rows.depth == 32 && bitmap.Mask && bitmap.OpaqueBits && bitmap.Pixels &&
-         bitmap.Width > 0 && bitmap.Height > 0;
+  return (bitmap.Rows.depth == 32) & (bitmap.Mask != nullptr) & (bitmap.OpaqueBits != nullptr) &
+         (bitmap.Pixels != nullptr) & (bitmap.Width > 0) & (bitmap.Height > 0);
 }
 
 }  // namespace
@@ -437,13 +439,28 @@ bool MarkErased(SpriteSurfaceData& surface, const SpriteData& sprite, bool drawn
                      [&surface](auto... r) { MarkDirty(surface, r...); });
 }
 
-int64_t ErasedArea(const SpriteSurfaceData& surface, const SpriteData& sprite) {
-  int32_t vx, vy;
+bool ErasuresExceed(const SpriteSurfaceData& surface, int64_t area) {
   const ViewAt at = ViewOf(surface);
-  if (!ErasedRect(at, sprite, vx, vy)) return 0;
-  const int64_t w = std::min<int64_t>(int64_t{vx} + sprite.LastWidth, at.width) - std::max(vx, 0);
-  const int64_t h = std::min<int64_t>(int64_t{vy} + sprite.LastHeight, at.height) - std::max(vy, 0);
-  return w > 0 && h > 0 ? w * h : 0;
+  int64_t erased = 0;
+  void* const* items = surface.Sprites.Items;
+  void* const* const end = items + surface.Sprites.Count;
+  for (; items != end; ++items) {
+    const SpriteData& sprite = *static_cast<const SpriteData*>(*items);
+    if (!sprite.NeedsErase || !at.erasable) continue;
+    const int32_t vx = Wrap(int64_t{sprite.LastX} - at.scrollX);
+    const int32_t vy = Wrap(int64_t{sprite.LastY} - at.scrollY);
+    const int32_t lw = sprite.LastWidth, lh = sprite.LastHeight;
+    if (vx >= 0 && vy >= 0 && lw <= at.width - vx && lh <= at.height - vy) {
+      // Wholly inside the view, as most are: nothing to cut.
+      if (lw > 0 && lh > 0) erased += int64_t{lw} * lh;
+    } else if (int32_t ex, ey; ErasedRect(at, sprite, ex, ey)) {
+      const int64_t w = std::min<int64_t>(int64_t{ex} + lw, at.width) - std::max(ex, 0);
+      const int64_t h = std::min<int64_t>(int64_t{ey} + lh, at.height) - std::max(ey, 0);
+      if (w > 0 && h > 0) erased += w * h;
+    }
+    if (erased > area) return true;
+  }
+  return false;
 }
 
 void DrawSprite(SpriteSurfaceData& surface, SpriteData& sprite, bool erasedToo) {
@@ -476,7 +493,6 @@ namespace {
 struct InsideDraws {
   const ViewAt& at;
   const NotedCells& noted;
-  bool everyDrawn;
   WholeMasked32Copy copy;
   uint8_t* viewTop;
   intptr_t viewStep;
@@ -484,7 +500,7 @@ struct InsideDraws {
 
   // MarkErasedAndDrawAll of the sprites from first to end; without noting,
   // every cell has been noted already, so that their marks change nothing.
-  template <bool noting>
+  template <bool noting, bool everyDrawn>
   void Run(void* const* first, void* const* end) {
     const int32_t lastColumn = noted.columns - 1, lastRow = noted.rows - 1;
     for (void* const* it = first; it != end; ++it) {
@@ -547,8 +563,7 @@ void MarkErasedAndDrawAll(SpriteSurfaceData& surface, bool everyDrawn) {
     noted.Mark(surface);
     return;
   }
-  InsideDraws draws = {
-      at, noted, everyDrawn, WholeMasked32Copier(), view->Rows.top, view->Rows.step, false};
+  InsideDraws draws = {at, noted, WholeMasked32Copier(), view->Rows.top, view->Rows.step, false};
   // A view restored whole is restored because the sprites' erasures cover
   // more than all of it: most often their marks reach every cell early in
   // the pass, after which they change nothing. A look for a cell not noted
@@ -556,10 +571,10 @@ void MarkErasedAndDrawAll(SpriteSurfaceData& surface, bool everyDrawn) {
   const size_t every = std::max<size_t>(32, cells / 4);
   while (items != end) {
     void* const* const next = items + std::min<size_t>(every, static_cast<size_t>(end - items));
-    draws.Run<true>(items, next);
+    everyDrawn ? draws.Run<true, true>(items, next) : draws.Run<true, false>(items, next);
     items = next;
     if (std::find(noted.cells, noted.cells + cells, 0) == noted.cells + cells) {
-      draws.Run<false>(items, end);
+      everyDrawn ? draws.Run<false, true>(items, end) : draws.Run<false, false>(items, end);
       break;
     }
   }
