@@ -460,7 +460,7 @@ bool ErasuresExceed(const SpriteSurfaceData& surface, int64_t area) {
     }
     if (erased > area) return true;
   }
-  return false;
+  return erased > area;
 }
 
 void DrawSprite(SpriteSurfaceData& surface, SpriteData& sprite, bool erasedToo) {

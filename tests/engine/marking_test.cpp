@@ -449,6 +449,32 @@ TEST(EraseSprite, NeedsBothBuffers) {
   EXPECT_EQ(scene.Dirty(), Cells{});
 }
 
+// The erasures' pixels are those of the last-drawn rectangles cut to the
+// view, counted for the sprites with NeedsErase only: rectangles inside,
+// across every edge, outside and empty.
+TEST(ErasuresExceed, CountsThePixelsOfTheViewThatTheErasuresRestore) {
+  std::mt19937 random(29);
+  auto any = [&random](int from, int to) {
+    return std::uniform_int_distribution<int>(from, to)(random);
+  };
+  for (int round = 0; round < 200; ++round) {
+    ViewScene scene;  // view x 0 ... 299, y 0 ... 199 at world x 100 ... 399
+    int64_t pixels = 0;
+    for (int i = any(0, 6); i > 0; --i) {
+      SpriteData& s = scene.Add(i, 0, 0, nullptr);
+      s.LastX = any(20, 420), s.LastY = any(-100, 230);
+      s.LastWidth = any(-5, 120), s.LastHeight = any(-5, 120);
+      s.NeedsErase = any(0, 3) != 0;
+      if (!s.NeedsErase) continue;
+      const int columns = std::min(s.LastX + s.LastWidth, 400) - std::max(s.LastX, 100);
+      const int rows = std::min(s.LastY + s.LastHeight, 200) - std::max(s.LastY, 0);
+      if (columns > 0 && rows > 0) pixels += int64_t{columns} * rows;
+    }
+    EXPECT_FALSE(ErasuresExceed(scene.surface, pixels)) << "round " << round;
+    EXPECT_TRUE(ErasuresExceed(scene.surface, pixels - 1)) << "round " << round;
+  }
+}
+
 TEST(DrawSprite, CopiesVisibleSpritesAndRecordsTheRectangle) {
   ViewScene scene;
   DibBitmap* picture = BitmapFactory::NewBlankBitmap(10, 10, 24);
