@@ -16,6 +16,9 @@
 // target each scene then prints the GDI calls per frame of its timed blocks
 // as the stand-in counts them:
 //   GDI impl=kxsprite scene=S2-100 variant=run frames=2500 contexts=0 blits=212.5 pixel_reads=0
+//       blit_pixels=116000
+// (blit_pixels: the pixels that the BitBlt calls copied, which in a frame
+// are the copies to the window).
 // --impl names the program in these lines (default kxsprite). S4 scenes also
 // time floors under a detection, in the same process: reread-floor, a bare
 // loop of the loads by which one detection reads the places of the sprites
@@ -496,14 +499,14 @@ long TestPairs(const PairFloor& floor) {
 // GDI calls as the stand-in counts them; Windows counts none for us.
 struct GdiCalls {
   bool counted = false;
-  long long contexts = 0, blits = 0, pixelReads = 0;
+  long long contexts = 0, blits = 0, pixelReads = 0, blitPixels = 0;
 };
 
 GdiCalls CountGdiCalls() {
   GdiCalls calls;
 #ifndef _WIN32
   StandInGdiCalls c = StandInGdiCallCounts();
-  calls = {true, c.contextsMade, c.blits, c.pixelReads};
+  calls = {true, c.contextsMade, c.blits, c.pixelReads, c.blitPixels};
 #endif
   return calls;
 }
@@ -515,10 +518,12 @@ void EmitGdiCalls(const std::string& scene, const char* variant, long frames,
   auto perFrame = [frames](long long a, long long b) {
     return static_cast<double>(b - a) / frames;
   };
-  std::printf("GDI impl=%s scene=%s variant=%s frames=%ld contexts=%g blits=%g pixel_reads=%g\n",
-              gImpl.c_str(), scene.c_str(), variant, frames,
-              perFrame(before.contexts, after.contexts), perFrame(before.blits, after.blits),
-              perFrame(before.pixelReads, after.pixelReads));
+  std::printf(
+      "GDI impl=%s scene=%s variant=%s frames=%ld contexts=%g blits=%g pixel_reads=%g "
+      "blit_pixels=%g\n",
+      gImpl.c_str(), scene.c_str(), variant, frames, perFrame(before.contexts, after.contexts),
+      perFrame(before.blits, after.blits), perFrame(before.pixelReads, after.pixelReads),
+      perFrame(before.blitPixels, after.blitPixels));
   std::fflush(stdout);
 }
 

@@ -46,19 +46,20 @@ def per_frame(calls, key):
 native, calls = read(sys.argv[1])
 wine, _ = read(sys.argv[2])
 print("| scene | variant | native us | Wine us | Wine / native "
-      "| contexts made | blits | pixel reads |")
-print("|---|---|---:|---:|---:|---:|---:|---:|")
+      "| contexts made | blits | pixel reads | pixels blitted |")
+print("|---|---|---:|---:|---:|---:|---:|---:|---:|")
 for key in list(native) + [k for k in wine if k not in native]:
     n, w, c = native.get(key), wine.get(key), calls.get(key, {})
-    print("| %s | %s | %s | %s | %s | %s | %s | %s |" % (
+    print("| %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
         key[0], key[1],
         fmt(n) if n is not None else "-",
         fmt(w) if w is not None else "-",
         "%.1f" % (w / n) if n and w is not None else "-",
-        per_frame(c, "contexts"), per_frame(c, "blits"), per_frame(c, "pixel_reads")))
+        per_frame(c, "contexts"), per_frame(c, "blits"), per_frame(c, "pixel_reads"),
+        per_frame(c, "blit_pixels")))
 print()
 print("Per frame (S4: per detection). GDI calls: CreateCompatibleDC, BitBlt and GetPixel "
-      "as the native build's stand-in counts them.")
+      "as the native build's stand-in counts them, and the pixels that the BitBlt calls copied.")
 
 # S4's target is 1.25 x SDL2's brute force. The floor is what an exactly
 # kept detection must do at least, timed by our program in the same run:

@@ -15,7 +15,12 @@ namespace host {
 
 // The host header in front of every instance's data; its size is the data
 // offset written into each definition record.
-const uint32_t kHeaderSize = 32;
+const uint32_t kHeaderSize = 16;
+// Each block starts up to this far into its allocation, so that its data
+// starts at most 16 bytes into a cache line: the first 48 bytes then share
+// one line, a sprite's place and its bitmap, which a detection reads again
+// after every event, among them.
+const uint32_t kMostLead = 47;
 
 enum ObjectKind { KindInstance, KindPicture, KindGraphics, KindWindow };
 
@@ -70,7 +75,8 @@ struct Object {
   bool madeForScript = false;  // by New*, AddControl or as a method's result
   bool freeing = false;        // its destructor is running
   bool freed = false;
-  std::unique_ptr<uint8_t[]> block;
+  std::unique_ptr<uint8_t[]> storage;  // holds the block: header, data, guard
+  uint8_t* block = nullptr;
   std::string label;  // for reports: an instance's class, a graphics object's target
   // Instances.
   int classIndex = -1;
@@ -94,7 +100,7 @@ struct Object {
   HWND hwnd = nullptr;
   std::vector<Object*> controls;
 
-  HostObject Handle() const { return block.get(); }
+  HostObject Handle() const { return block; }
   uint8_t* Data() const;
 };
 

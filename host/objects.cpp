@@ -132,7 +132,7 @@ std::string Hex(const void* pointer) {
 }
 
 bool HeaderIntact(const Object* o) {
-  const uint8_t* block = o->block.get();
+  const uint8_t* block = o->block;
   for (uint32_t i = 0; i < kHeaderSize; i += 4) {
     uint32_t word;
     std::memcpy(&word, block + i, 4);
@@ -145,15 +145,20 @@ bool HeaderIntact(const Object* o) {
 Object* NewObject(ObjectKind kind, uint32_t dataSize) {
   State& s = S();
   auto object = std::make_unique<Object>();
-  object->block.reset(new (std::nothrow) uint8_t[kHeaderSize + dataSize + kGuardSize]);
-  if (!object->block) return nullptr;
+  object->storage.reset(new (std::nothrow)
+                            uint8_t[kMostLead + kHeaderSize + dataSize + kGuardSize]);
+  if (!object->storage) return nullptr;
+  // Data starting further into its line moves to the next line's start.
+  const uintptr_t line = (reinterpret_cast<uintptr_t>(object->storage.get()) + kHeaderSize) % 64;
+  const uintptr_t lead = line <= 16 ? 0 : 64 - line;
+  object->block = object->storage.get() + lead;
   object->id = s.nextId++;
   object->session = s.session;
   object->kind = kind;
   object->tag = Tag(s.session, kind, -1);
   object->dataSize = dataSize;
   for (uint32_t i = 0; i < kHeaderSize; i += 4) {
-    std::memcpy(object->block.get() + i, &kHeaderMagic, 4);
+    std::memcpy(object->block + i, &kHeaderMagic, 4);
   }
   std::memset(object->Data() + dataSize, kGuard, kGuardSize);
   Object* o = object.get();
@@ -412,7 +417,7 @@ Object* FindWindowObject(HostObject handle, const char* who) {
 
 }  // namespace
 
-uint8_t* Object::Data() const { return block.get() + kHeaderSize; }
+uint8_t* Object::Data() const { return block + kHeaderSize; }
 
 const Profile& CurrentProfile() { return S().profile; }
 

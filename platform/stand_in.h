@@ -65,6 +65,7 @@ struct StandInGdiCalls {
   long long contextsMade;  // CreateCompatibleDC
   long long blits;         // BitBlt
   long long pixelReads;    // GetPixel
+  long long blitPixels;    // the pixels BitBlt calls reached, cut to both bitmaps
 };
 STAND_IN_API StandInGdiCalls StandInGdiCallCounts();
 

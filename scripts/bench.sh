@@ -95,6 +95,9 @@ done
   echo
   /usr/bin/python3 "$root/bench/scaling.py" raw_scale_kxsprite.txt raw_scale_sdl2c.txt
   echo
+  /usr/bin/python3 "$root/bench/bounds.py" raw_kxsprite.txt raw_kxsprite-wine.txt raw_sdl2c.txt \
+    raw_scale_kxsprite.txt raw_scale_sdl2c.txt
+  echo
   echo "Check: ${checks% }"
 } > summary.md
 

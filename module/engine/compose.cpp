@@ -31,18 +31,42 @@ void CopyViewRect(DibBitmap* view, ScreenTarget* target, int32_t x, int32_t y, i
   BitmapFactory::CopyToScreen(view, x, y, w, h, target, x, y);
 }
 
-// Whether the changed parts of the cells cover 7/8 of the control or more.
+// The view rectangle of a cell's part, cut to the control, which may be
+// smaller than the grid; empty (or inside out) when the part lies beyond.
+ViewRect PartRect(int32_t c, int32_t r, const CellPart& p, int32_t cw, int32_t ch) {
+  const int32_t left = 128 * c + p.left, top = 128 * r + p.top;
+  return {left, top, std::min(128 * c + 128 - p.rightGap, cw) - left,
+          std::min(128 * r + 128 - p.bottomGap, ch) - top};
+}
+
+// Calls visit(rect) for each changed part of the dirty cell, as a view
+// rectangle cut to the control, and lets the cell keep none.
+template <typename Visit>
+void TakeParts(CellPart* kept, int32_t c, int32_t r, int32_t cw, int32_t ch, Visit visit) {
+  if (!kept || HoldsNothing(kept[0])) {
+    visit(PartRect(c, r, kWholeCell, cw, ch));
+    if (kept) std::fill_n(kept, kPartsPerCell, kNoPart);
+    return;
+  }
+  for (int32_t i = 0; i < kPartsPerCell && !HoldsNothing(kept[i]); i++) {
+    visit(PartRect(c, r, kept[i], cw, ch));
+    kept[i] = kNoPart;
+  }
+}
+
+// Whether the changed parts of the cells cover 7/8 of the control or more,
+// counting pixels of parts that overlap as often as a copy of each would.
 bool CoversNearlyAll(const SpriteSurfaceData& surface, const CellPart* parts, int32_t cw,
                      int32_t ch) {
   if (!parts) return true;
   int64_t area = 0;
   for (int32_t r = 0; r < surface.DirtyRows; r++) {
     for (int32_t c = 0; c < surface.DirtyColumns; c++) {
-      CellPart p = parts[r * surface.DirtyColumns + c];
-      if (HoldsNothing(p)) p = kWholeCell;
-      const int32_t w = std::min(128 * c + 128 - p.rightGap, cw) - (128 * c + p.left);
-      const int32_t h = std::min(128 * r + 128 - p.bottomGap, ch) - (128 * r + p.top);
-      if (w > 0 && h > 0) area += int64_t{w} * h;
+      const CellPart* kept = parts + (r * surface.DirtyColumns + c) * kPartsPerCell;
+      for (int32_t i = 0; i < kPartsPerCell && (i == 0 || !HoldsNothing(kept[i])); i++) {
+        const ViewRect p = PartRect(c, r, HoldsNothing(kept[i]) ? kWholeCell : kept[i], cw, ch);
+        if (p.w > 0 && p.h > 0) area += int64_t{p.w} * p.h;
+      }
     }
   }
   return 8 * area >= 7 * int64_t{cw} * ch;
@@ -101,10 +125,10 @@ void JoinCopies(const SpriteSurfaceData& surface, std::vector<ViewRect>& copies)
   }
 }
 
-// Copies the changed part of every dirty cell to the screen, in one pass of
-// copies. Parts that meet end to end within a row of cells, with the same
-// rows, go as one run, and a run goes with the one ended before it when it
-// lies right under it with the same columns.
+// Copies the changed parts of every dirty cell to the screen, in one pass
+// of copies. Parts that meet end to end within a row of cells, with the
+// same rows, go as one run, and a run goes with the one copied before it
+// when it lies right under it with the same columns.
 void FlushDirtyCells(SpriteSurfaceData& surface, DibBitmap* view) {
   int32_t cw, ch;
   GetControlSize(surface.ControlInstance, cw, ch);
@@ -123,44 +147,48 @@ void FlushDirtyCells(SpriteSurfaceData& surface, DibBitmap* view) {
       CoversNearlyAll(surface, parts, cw, ch)) {
     CopyViewRect(view, target, 0, 0, cw, ch);
     std::memset(cells, 0, count);
-    if (parts) std::fill(parts, parts + count, kNoPart);
+    if (parts) std::fill(parts, parts + count * kPartsPerCell, kNoPart);
     return;
   }
-  ViewRect run = {0, 0, 0, 0};    // the run of the current row that may grow
-  ViewRect block = {0, 0, 0, 0};  // the last run ended, with those of its columns under it
-  auto endRun = [&] {
-    if (run.w <= 0) return;
-    if (run.x == block.x && run.w == block.w && block.y + block.h == run.y) {
-      block.h += run.h;
+  ViewRect block = {0, 0, 0, 0};  // the last copy, with those of its columns under it
+  auto copy = [&block](const ViewRect& rect) {
+    if (rect.x == block.x && rect.w == block.w && block.y + block.h == rect.y) {
+      block.h += rect.h;
     } else {
       if (block.w > 0) sCopies.push_back(block);
-      block = run;
+      block = rect;
     }
-    run = {0, 0, 0, 0};
   };
   sCopies.clear();
   for (int32_t r = 0; r < surface.DirtyRows; r++) {
     uint8_t* row = cells + r * columns;
+    // The run that reached the right edge of the cells before, which a part
+    // from the left edge of this cell with the same rows continues.
+    ViewRect run = {0, 0, 0, 0};
     for (int32_t c = 0; c < columns; c++) {
-      if (!row[c]) continue;
-      CellPart part = kWholeCell;
-      if (parts) {
-        CellPart& kept = parts[r * columns + c];
-        if (!HoldsNothing(kept)) part = kept;
-        kept = kNoPart;
-      }
-      // The control may be smaller than the grid, or inside out.
-      const int32_t left = 128 * c + part.left, right = std::min(128 * c + 128 - part.rightGap, cw);
-      const int32_t top = 128 * r + part.top, bottom = std::min(128 * r + 128 - part.bottomGap, ch);
-      if (right <= left || bottom <= top) continue;
-      if (run.w > 0 && run.x + run.w == left && run.y == top && run.y + run.h == bottom) {
-        run.w = right - run.x;
+      if (!row[c]) {
+        if (run.w > 0) copy(run);
+        run = {0, 0, 0, 0};
         continue;
       }
-      endRun();
-      run = {left, top, right - left, bottom - top};
+      ViewRect reaching = {0, 0, 0, 0};  // the part, or the run, that reaches the next cell
+      TakeParts(parts ? parts + (r * columns + c) * kPartsPerCell : nullptr, c, r, cw, ch,
+                [&](ViewRect part) {
+                  if (part.w <= 0 || part.h <= 0) return;
+                  if (run.w > 0 && run.x + run.w == part.x && run.y == part.y && run.h == part.h) {
+                    part = {run.x, run.y, part.x + part.w - run.x, run.h};
+                    run = {0, 0, 0, 0};
+                  }
+                  if (reaching.w == 0 && part.x + part.w == 128 * c + 128) {
+                    reaching = part;
+                  } else {
+                    copy(part);
+                  }
+                });
+      if (run.w > 0) copy(run);
+      run = reaching;
     }
-    endRun();
+    if (run.w > 0) copy(run);
   }
   if (block.w > 0) sCopies.push_back(block);
   JoinCopies(surface, sCopies);

@@ -197,8 +197,10 @@ CellPart* MakeChangedParts(SpriteSurfaceData& surface) {
   const size_t count = static_cast<size_t>(columns) * rows;
   if (columns != (view->Width + 127) / 128 || rows != (view->Height + 127) / 128) return nullptr;
   // Cells marked before their parts were kept changed whole.
-  parts.resize(count);
-  for (size_t i = 0; i < count; i++) parts[i] = surface.DirtyCells[i] ? kWholeCell : kNoPart;
+  parts.assign(count * kPartsPerCell, kNoPart);
+  for (size_t i = 0; i < count; i++) {
+    if (surface.DirtyCells[i]) parts[i * kPartsPerCell] = kWholeCell;
+  }
   return parts.data();
 }
 
@@ -210,12 +212,94 @@ uint32_t Packed(const CellPart& p) {
   return v;
 }
 
+void Store(CellPart& p, uint32_t v) { std::memcpy(&p, &v, sizeof p); }
+
+// The rectangle around two parts: their bytewise minimum.
+uint32_t Around(uint32_t a, uint32_t b) {
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_min_epu8(
+      _mm_cvtsi32_si128(static_cast<int32_t>(a)), _mm_cvtsi32_si128(static_cast<int32_t>(b)))));
+}
+
+// The pixels of a part that holds some.
+int32_t AreaOf(uint32_t p) {
+  const int32_t w = 128 - static_cast<int32_t>(p & 0xFF) - static_cast<int32_t>(p >> 16 & 0xFF);
+  const int32_t h = 128 - static_cast<int32_t>(p >> 8 & 0xFF) - static_cast<int32_t>(p >> 24);
+  return w * h;
+}
+
 // The part of one cell's pixels from..to (the ends included) on one axis:
 // the first in the low byte, the gap past the last in the high byte. A
 // range inside out covers the whole cell.
 uint32_t AxisPart(int32_t from, int32_t to, int32_t cell) {
   const int32_t first = std::max(from - cell, 0), stop = std::min(to + 1 - cell, 128);
   return stop > first ? static_cast<uint32_t>(first) | static_cast<uint32_t>(128 - stop) << 8 : 0;
+}
+
+// The pixels of four parts, one a 32-bit lane; a part that holds nothing
+// gets more than a cell holds.
+__m128i AreasOf(__m128i parts) {
+  const __m128i ones = _mm_set1_epi16(1), cell = _mm_set1_epi32(128);
+  // left + rightGap, and top + bottomGap, in each lane.
+  const __m128i across = _mm_madd_epi16(_mm_and_si128(parts, _mm_set1_epi32(0x00FF00FF)), ones);
+  const __m128i down = _mm_madd_epi16(_mm_srli_epi16(parts, 8), ones);
+  const __m128i w = _mm_sub_epi32(cell, across), h = _mm_sub_epi32(cell, down);
+  // w * h of the low halves, which hold them as 16-bit numbers.
+  return _mm_madd_epi16(w, _mm_and_si128(h, _mm_set1_epi32(0xFFFF)));
+}
+
+// The pixels that the rectangle around two parts in each lane adds to theirs.
+__m128i AddedBy(__m128i a, __m128i b, __m128i aAreas, __m128i bAreas) {
+  return _mm_sub_epi32(AreasOf(_mm_min_epu8(a, b)), _mm_add_epi32(aAreas, bAreas));
+}
+
+// Adds a part to the four a cell keeps, as MarkDirty says, looking at the
+// four at once.
+void AddToFour(CellPart* kept, uint32_t fresh) {
+  // Most often inside the first part already: a cell changed whole (by a
+  // scroll or a tile) that sprites then change again.
+  const uint32_t first = Packed(kept[0]);
+  if (Around(first, fresh) == first) return;
+  const __m128i parts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept));
+  const __m128i freshes = _mm_set1_epi32(static_cast<int32_t>(fresh));
+  const __m128i areas = AreasOf(parts), freshAreas = _mm_set1_epi32(AreaOf(fresh));
+  const __m128i withFresh = AddedBy(parts, freshes, areas, freshAreas);
+  // Lanes where the rectangle around adds nothing: the free parts too.
+  const int joins =
+      _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(withFresh, _mm_set1_epi32(1))));
+  if (joins) {
+    CellPart& part = kept[__builtin_ctz(static_cast<unsigned>(joins))];
+    Store(part, Around(Packed(part), fresh));
+    return;
+  }
+  // Every part in use: the pairs among the four and the new one, as lanes
+  // (i, new), (i, i + 1), (i, i + 2), the last two of these twice.
+  const __m128i next = _mm_shuffle_epi32(parts, _MM_SHUFFLE(0, 3, 2, 1));
+  const __m128i across = _mm_shuffle_epi32(parts, _MM_SHUFFLE(1, 0, 3, 2));
+  alignas(16) int32_t added[12];
+  _mm_store_si128(reinterpret_cast<__m128i*>(added), withFresh);
+  _mm_store_si128(reinterpret_cast<__m128i*>(added + 4),
+                  AddedBy(parts, next, areas, _mm_shuffle_epi32(areas, _MM_SHUFFLE(0, 3, 2, 1))));
+  _mm_store_si128(reinterpret_cast<__m128i*>(added + 8),
+                  AddedBy(parts, across, areas, _mm_shuffle_epi32(areas, _MM_SHUFFLE(1, 0, 3, 2))));
+  int32_t best = 0;
+  for (int32_t k = 1; k < 10; k++) best = added[k] < added[best] ? k : best;
+  if (best < 4) {
+    Store(kept[best], Around(Packed(kept[best]), fresh));
+    return;
+  }
+  const int32_t a = best & 3, b = (a + (best < 8 ? 1 : 2)) & 3;
+  Store(kept[a], Around(Packed(kept[a]), Packed(kept[b])));
+  Store(kept[b], fresh);
+}
+
+// Adds a part to those a cell keeps, as MarkDirty says.
+void AddPart(CellPart* kept, uint32_t fresh) {
+  static_assert(kPartsPerCell == 1 || kPartsPerCell == 4, "parts are added one or four at once");
+  if (kPartsPerCell == 1) {
+    Store(kept[0], Around(Packed(kept[0]), fresh));
+  } else {
+    AddToFour(kept, fresh);
+  }
 }
 
 }  // namespace
@@ -231,20 +315,19 @@ void MarkDirty(SpriteSurfaceData& surface, int16_t x, int16_t y, int16_t w, int1
   if (c0 > c1 || r0 > r1) return;
   CellPart* parts = ChangedParts(surface);
   if (parts && surface.ViewBitmap->MarksWholeCells) {
-    // Marked with a part that holds nothing: whole. The end cells of a row
+    // Marked with parts that hold nothing: whole. The end cells of a row
     // are stored one by one: most rectangles reach one or two cells a row,
     // fewer than a call to fill the row is worth.
-    const uint32_t nothing = ~0u;  // kNoPart, stored as one word
     for (int32_t r = r0; r <= r1; ++r) {
       uint8_t* row = cells + r * columns;
-      CellPart* rowParts = parts + r * columns;
+      CellPart* rowParts = parts + r * columns * kPartsPerCell;
       row[c0] = 1;
       row[c1] = 1;
-      std::memcpy(&rowParts[c0], &nothing, sizeof nothing);
-      std::memcpy(&rowParts[c1], &nothing, sizeof nothing);
+      std::fill_n(rowParts + c0 * kPartsPerCell, kPartsPerCell, kNoPart);
+      std::fill_n(rowParts + c1 * kPartsPerCell, kPartsPerCell, kNoPart);
       if (c1 - c0 > 1) {
         std::memset(row + c0 + 1, 1, static_cast<size_t>(c1 - c0 - 1));
-        std::fill(rowParts + c0 + 1, rowParts + c1, kNoPart);
+        std::fill(rowParts + (c0 + 1) * kPartsPerCell, rowParts + c1 * kPartsPerCell, kNoPart);
       }
     }
     return;
@@ -256,17 +339,13 @@ void MarkDirty(SpriteSurfaceData& surface, int16_t x, int16_t y, int16_t w, int1
       const bool marked = row[c];
       row[c] = 1;
       if (!parts) continue;
-      const uint32_t columnsPart = AxisPart(x, right, 128 * c);
-      const uint32_t fresh =
-          (columnsPart & 0xFF) | (rows & 0xFF) << 8 | (columnsPart >> 8) << 16 | (rows >> 8) << 24;
-      // A cell marked with a part that holds nothing (by a rebuild) stays
+      CellPart* kept = parts + (r * columns + c) * kPartsPerCell;
+      // A cell marked with parts that hold nothing (by a rebuild) stays
       // whole.
-      CellPart& p = parts[r * columns + c];
-      const uint32_t add = marked && HoldsNothing(p) ? 0 : fresh;
-      const uint32_t merged = static_cast<uint32_t>(
-          _mm_cvtsi128_si32(_mm_min_epu8(_mm_cvtsi32_si128(static_cast<int32_t>(Packed(p))),
-                                         _mm_cvtsi32_si128(static_cast<int32_t>(add)))));
-      std::memcpy(&p, &merged, sizeof p);
+      if (marked && HoldsNothing(kept[0])) continue;
+      const uint32_t columnsPart = AxisPart(x, right, 128 * c);
+      AddPart(kept, (columnsPart & 0xFF) | (rows & 0xFF) << 8 | (columnsPart >> 8) << 16 |
+                        (rows >> 8) << 24);
     }
   }
 }

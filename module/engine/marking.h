@@ -42,20 +42,33 @@ void MarkForDrawAll(SpriteSurfaceData& surface, const std::vector<SpriteData*>& 
 // whose last-drawn rectangle overlaps that of one of the erasing sprites,
 // which are the surface's sprites with NeedsErase set.
 void FlagDisturbed(SpriteSurfaceData& surface, const std::vector<SpriteData*>& erasing);
+// The changed parts a cell of the dirty grid keeps. On Windows a copy to
+// the screen costs as much as copying more pixels than a cell holds, so a
+// cell keeps one part around all its changes there; elsewhere a few, so
+// that changes far apart in a cell are copied without the pixels between.
+#ifdef _WIN32
+constexpr int32_t kPartsPerCell = 1;
+#else
+constexpr int32_t kPartsPerCell = 4;
+#endif
 // Marks the cells of the dirty grid under the view pixels x ... x + w and
-// y ... y + h (the ends included), and widens each cell's changed part to
-// hold those pixels.
+// y ... y + h (the ends included), and adds those pixels to each cell's
+// changed parts: into a part when the rectangle around both is no larger
+// than the two, else as a part of its own; past kPartsPerCell parts, the
+// two whose rectangle around them adds the fewest pixels become that one.
 void MarkDirty(SpriteSurfaceData& surface, int16_t x, int16_t y, int16_t w, int16_t h);
-// The changed parts of the dirty grid's cells, kept with the view, made at
-// the first mark; null without a grid or a view of its size. A marked cell
-// whose part holds nothing (marked by a rebuild) changed as a whole.
+// The changed parts of the dirty grid's cells, kPartsPerCell a cell, cell
+// by cell, kept with the view, made at the first mark; null without a grid
+// or a view of its size. A cell's parts in use come first, those that hold
+// nothing after them. A marked cell whose first part holds nothing (marked
+// by a rebuild) changed as a whole.
 CellPart* MakeChangedParts(SpriteSurfaceData& surface);
 // Inline: every mark asks for them. Only for a surface with a dirty grid,
 // which the callers have checked already.
 inline CellPart* ChangedParts(SpriteSurfaceData& surface) {
   DibBitmap* view = surface.ViewBitmap;
-  if (view &&
-      view->ChangedParts.size() == static_cast<size_t>(surface.DirtyColumns) * surface.DirtyRows) {
+  if (view && view->ChangedParts.size() ==
+                  static_cast<size_t>(surface.DirtyColumns) * surface.DirtyRows * kPartsPerCell) {
     return view->ChangedParts.data();
   }
   return MakeChangedParts(surface);

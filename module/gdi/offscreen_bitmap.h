@@ -83,9 +83,9 @@ class DibBitmap : public OffscreenBitmap {
   // whole with no sprite drawn since: an erasure would change nothing.
   bool ShowsNoSprite = false;
   // Of a view: for each 128 x 128 cell of its surface's dirty grid, row by
-  // row, the part that changed since the cell last reached the screen, so
-  // that only that part is copied (module/engine/marking.h). Empty until
-  // the first mark.
+  // row, the parts that changed since the cell last reached the screen, so
+  // that only those are copied (module/engine/marking.h). Empty until the
+  // first mark.
   std::vector<CellPart> ChangedParts;
   // Set while a composition restores the whole view in one copy: its
   // erasures and drawings then mark whole cells, cheaper than their parts

@@ -554,7 +554,13 @@ void RunRows(StandInGdiObject* dest, int x, int y, int w, int h, const StandInGd
   const long outStep = upward ? -dest->rowStep : dest->rowStep;
   const uint8_t* const inFirst = source ? RowOf(source, sy + first) : nullptr;
   const long inStep = !source ? 0 : upward ? -source->rowStep : source->rowStep;
-  if (direct) {
+  if (direct && combine == CombineColour<OpCopy>) {
+    // A plain copy, as most copies to a window are: the rows themselves,
+    // without a call of the combiner for each.
+    const uint8_t* in = inFirst + sx * bpp;
+    const size_t bytes = static_cast<size_t>(w) * bpp;
+    for (int r = 0; r < h; ++r) std::memmove(outFirst + r * outStep, in + r * inStep, bytes);
+  } else if (direct) {
     const int from = mono ? sx >> 3 : sx * bpp;
     for (int r = 0; r < h; ++r)
       combine(outFirst + r * outStep, inFirst + r * inStep + from, bit, w, bpp);
@@ -665,6 +671,7 @@ BOOL Blit(HDC dest, int x, int y, int width, int height, HDC source, int sx, int
     Cut(&fy, &h, &dy, from->height);
   }
   if (w <= 0 || h <= 0) return TRUE;
+  GdiCalls().blitPixels += w * h;
 
   Conversion c = {};
   c.source = from;

@@ -1,9 +1,11 @@
 // The copies the engine makes onto the window, as the host sees them: the
-// part of each dirty 128 x 128 cell that changed (a drawing or an erasure
-// reaches one pixel past its right and bottom edges), parts that meet
-// within a row or under each other joined (on Windows also parts near each
-// other, within dirty cells), the whole view in one copy when every cell
-// changed whole; none when nothing changed.
+// parts of each dirty 128 x 128 cell that changed (a drawing or an erasure
+// reaches one pixel past its right and bottom edges; changes far apart in a
+// cell are parts of their own, except on Windows, where a cell has one part
+// around its changes), parts that meet within a row or under each other
+// joined (on Windows also parts near each other, within dirty cells), the
+// whole view in one copy when every cell changed whole; none when nothing
+// changed.
 #include <vector>
 
 #include "host/watch.h"
@@ -64,7 +66,14 @@ TEST_F(ScreenCopiesTest, EachFrameCopiesWhatChangedOnly) {
       {10, 10, 20, 10, {{kLeft + 10, kTop + 10, 27, 17}}},
       {120, 10, 124, 10, {{kLeft + 120, kTop + 10, 21, 17}}},  // two cells, one run
       {200, 150, 230, 170, {{kLeft + 200, kTop + 150, 47, 37}}},
-      {10, 120, 10, 140, {{kLeft + 10, kTop + 120, 17, 37}}},  // two cells, one under the other
+  // Two cells, one under the other. The erasure reaches both, the drawing
+  // only the lower one, three rows below the erasure's; on Windows the lower
+  // cell's part is the rectangle around both.
+#ifdef _WIN32
+      {10, 120, 10, 140, {{kLeft + 10, kTop + 120, 17, 37}}},
+#else
+      {10, 120, 10, 140, {{kLeft + 10, kTop + 120, 17, 17}, {kLeft + 10, kTop + 140, 17, 17}}},
+#endif
   // Apart in two cells; on Windows, where a copy costs as much as many
   // pixels, the rectangle around both, which lies in the two cells.
 #ifdef _WIN32
@@ -90,6 +99,56 @@ TEST_F(ScreenCopiesTest, EachFrameCopiesWhatChangedOnly) {
   host::Call(control, "Scroll", {64, 0});
   EXPECT_EQ(copies, wholeView) << "a scroll shows the whole view at once";
   EXPECT_EQ(frames, 2 + 3 * 6) << "one frame step per Update";
+}
+
+TEST_F(ScreenCopiesTest, ChangesFarApartInACellAreCopiedApart) {
+  HostObject picture = Picture(16, 16, kRed);
+  struct Place {
+    int x, y;
+  };
+  // Two sprites, each moved one pixel to the right.
+  struct Case {
+    Place first, second;
+    std::vector<Rect> copied, onWindows;
+  } cases[] = {
+      // Both in cell (0, 0).
+      {{10, 10},
+       {100, 90},
+       {{kLeft + 10, kTop + 10, 18, 17}, {kLeft + 100, kTop + 90, 18, 17}},
+       {{kLeft + 10, kTop + 10, 108, 97}}},
+      // The first across cells (0, 0) and (1, 0), in one run; the second far
+      // from it in cell (1, 0).
+      {{120, 10},
+       {200, 100},
+       {{kLeft + 120, kTop + 10, 18, 17}, {kLeft + 200, kTop + 100, 18, 17}},
+       {{kLeft + 120, kTop + 10, 98, 107}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "from " << c.first.x << "," << c.first.y);
+    const Place places[] = {c.first, c.second};
+    std::vector<HostObject> sprites;
+    for (const Place& p : places) sprites.push_back(NewSprite(control, picture, p.x, p.y));
+    Frame();
+    for (size_t i = 0; i < sprites.size(); i++) host::Set(sprites[i], "X", places[i].x + 1);
+    const std::vector<Rect> copied = Frame();
+#ifdef _WIN32
+    // A copy costs more there than a cell's pixels.
+    EXPECT_EQ(copied, c.onWindows);
+#else
+    EXPECT_EQ(copied, c.copied);
+    int pixels = 0;
+    for (const Rect& r : copied) pixels += r.width * r.height;
+    EXPECT_LT(pixels, c.onWindows[0].width * c.onWindows[0].height);
+#endif
+    // The window holds what the view holds: each sprite where it went, the
+    // background where it was.
+    for (const Place& p : places) {
+      EXPECT_EQ(host::FramebufferPixel(window, kLeft + p.x + 1, kTop + p.y), kRed);
+      EXPECT_NE(host::FramebufferPixel(window, kLeft + p.x, kTop + p.y), kRed);
+    }
+    for (HostObject sprite : sprites) host::Call(sprite, "Close");
+    Frame();
+  }
 }
 
 }  // namespace

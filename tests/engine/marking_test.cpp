@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <deque>
 #include <random>
 #include <set>
+#include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -361,6 +364,155 @@ TEST(DirtyGrid, NoCellsNoWrites) {
   Scene none;
   MarkDirty(none.surface, 0, 0, 128, 128);  // no grid at all
   EXPECT_EQ(none.surface.DirtyCells, nullptr);
+}
+
+// A view rectangle, left and top included, right and bottom not.
+struct Box {
+  int left, top, right, bottom;
+  bool operator<(const Box& o) const {
+    return std::tie(left, top, right, bottom) < std::tie(o.left, o.top, o.right, o.bottom);
+  }
+  bool operator==(const Box& o) const { return !(*this < o) && !(o < *this); }
+};
+
+void PrintTo(const Box& b, std::ostream* out) {
+  *out << "[" << b.left << "," << b.right << ") x [" << b.top << "," << b.bottom << ")";
+}
+
+Box Around(const std::vector<Box>& boxes) {
+  Box around = boxes[0];
+  for (const Box& b : boxes) {
+    around = {std::min(around.left, b.left), std::min(around.top, b.top),
+              std::max(around.right, b.right), std::max(around.bottom, b.bottom)};
+  }
+  return around;
+}
+
+// The changed parts that a cell keeps, in view coordinates; the whole cell
+// for a marked cell whose first part holds nothing.
+std::vector<Box> PartsOf(Scene& scene, int column, int row) {
+  const int cell = row * scene.surface.DirtyColumns + column;
+  const CellPart* kept = ChangedParts(scene.surface) + cell * kPartsPerCell;
+  std::vector<Box> boxes;
+  if (scene.cells[cell] && HoldsNothing(kept[0])) {
+    return {{128 * column, 128 * row, 128 * column + 128, 128 * row + 128}};
+  }
+  for (int i = 0; i < kPartsPerCell && !HoldsNothing(kept[i]); i++) {
+    boxes.push_back({128 * column + kept[i].left, 128 * row + kept[i].top,
+                     128 * column + 128 - kept[i].rightGap, 128 * row + 128 - kept[i].bottomGap});
+  }
+  std::sort(boxes.begin(), boxes.end());
+  return boxes;
+}
+
+struct PartsCase {
+  const char* name;
+  std::vector<Box> marks;  // each marked as MarkDirty takes it: the ends included
+  std::vector<Box> kept;   // cell (0, 0)'s parts with a few parts a cell
+};
+
+void PrintTo(const PartsCase& c, std::ostream* out) { *out << c.name; }
+
+class PartsTests : public ::testing::TestWithParam<PartsCase> {};
+
+TEST_P(PartsTests, ACellKeepsItsChangesApartUnlessJoiningCostsNothing) {
+  const PartsCase& c = GetParam();
+  Scene scene;
+  scene.Grid(2, 1);
+  scene.surface.ViewBitmap = scene.Size(256, 128);
+  for (const Box& m : c.marks) {
+    MarkDirty(scene.surface, static_cast<int16_t>(m.left), static_cast<int16_t>(m.top),
+              static_cast<int16_t>(m.right - m.left), static_cast<int16_t>(m.bottom - m.top));
+  }
+  std::vector<Box> want = c.kept;
+  // With one part a cell it is the rectangle around every change.
+  if (kPartsPerCell == 1) want = {Around(want)};
+  EXPECT_EQ(PartsOf(scene, 0, 0), want);
+  EXPECT_EQ(PartsOf(scene, 1, 0), std::vector<Box>());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PartsTests,
+    ::testing::Values(
+        PartsCase{
+            "apart", {{10, 10, 20, 20}, {90, 80, 100, 90}}, {{10, 10, 21, 21}, {90, 80, 101, 91}}},
+        PartsCase{"inside", {{10, 10, 50, 50}, {20, 20, 25, 25}}, {{10, 10, 51, 51}}},
+        PartsCase{"inside first", {{20, 20, 25, 25}, {10, 10, 50, 50}}, {{10, 10, 51, 51}}},
+        PartsCase{"end to end", {{0, 0, 9, 9}, {10, 0, 19, 9}}, {{0, 0, 20, 10}}},
+        PartsCase{
+            "overlapping, around no larger", {{0, 0, 19, 9}, {10, 0, 29, 9}}, {{0, 0, 30, 10}}},
+        // The rectangle around them would add 10 x 10 at each corner.
+        PartsCase{
+            "a cross", {{0, 10, 29, 19}, {10, 0, 19, 29}}, {{0, 10, 30, 20}, {10, 0, 20, 30}}},
+        // Past the parts a cell keeps, the two whose rectangle adds the
+        // fewest pixels join: the first two, 10 pixels apart.
+        PartsCase{
+            "one too many",
+            {{0, 0, 9, 9}, {20, 0, 29, 9}, {60, 0, 69, 9}, {110, 0, 119, 9}, {0, 100, 9, 109}},
+            {{0, 0, 30, 10}, {0, 100, 10, 110}, {60, 0, 70, 10}, {110, 0, 120, 10}}},
+        PartsCase{"one too many, the newest joins",
+                  {{0, 0, 9, 9}, {40, 0, 49, 9}, {80, 0, 89, 9}, {0, 100, 9, 109}, {55, 0, 64, 9}},
+                  {{0, 0, 10, 10}, {0, 100, 10, 110}, {40, 0, 65, 10}, {80, 0, 90, 10}}}),
+    [](const ::testing::TestParamInfo<PartsCase>& info) {
+      std::string name = info.param.name;
+      for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      return name;
+    });
+
+TEST(DirtyGrid, EveryMarkedPixelLiesInAPartOfItsCell) {
+  std::mt19937 rng(7);
+  auto any = [&rng](int low, int high) { return std::uniform_int_distribution<>(low, high)(rng); };
+  for (int round = 0; round < 50; round++) {
+    Scene scene;
+    scene.Grid(3, 2);
+    scene.surface.ViewBitmap = scene.Size(300, 200);
+    std::vector<uint8_t> marked(300 * 200, 0);
+    for (int n = any(1, 30); n > 0; n--) {
+      const int x = any(-20, 290), y = any(-20, 190), w = any(0, 40), h = any(0, 40);
+      MarkDirty(scene.surface, static_cast<int16_t>(x), static_cast<int16_t>(y),
+                static_cast<int16_t>(w), static_cast<int16_t>(h));
+      for (int py = std::max(y, 0); py <= std::min(y + h, 199); py++) {
+        for (int px = std::max(x, 0); px <= std::min(x + w, 299); px++) marked[py * 300 + px] = 1;
+      }
+    }
+    int missed = 0;
+    for (int r = 0; r < 2; r++) {
+      for (int c = 0; c < 3; c++) {
+        const std::vector<Box> parts = PartsOf(scene, c, r);
+        bool changed = false;
+        for (int py = 128 * r; py < std::min(128 * r + 128, 200); py++) {
+          for (int px = 128 * c; px < std::min(128 * c + 128, 300); px++) {
+            if (!marked[py * 300 + px]) continue;
+            changed = true;
+            missed += std::none_of(parts.begin(), parts.end(), [&](const Box& b) {
+              return px >= b.left && px < b.right && py >= b.top && py < b.bottom;
+            });
+          }
+        }
+        EXPECT_EQ(scene.cells[r * 3 + c] != 0, changed) << c << ", " << r;
+      }
+    }
+    EXPECT_EQ(missed, 0) << "round " << round;
+  }
+}
+
+TEST(DirtyGrid, ACellChangedWholeStaysWhole) {
+  Scene scene;
+  scene.Grid(2, 1);
+  scene.surface.ViewBitmap = scene.Size(256, 128);
+  const std::vector<Box> whole = {{0, 0, 128, 128}};
+  // Marked before its parts were made, as a rebuild marks every cell.
+  scene.cells[0] = 1;
+  MarkDirty(scene.surface, 200, 10, 5, 5);
+  MarkDirty(scene.surface, 10, 10, 5, 5);
+  EXPECT_EQ(PartsOf(scene, 0, 0), whole);
+  EXPECT_EQ(PartsOf(scene, 1, 0), std::vector<Box>({{200, 10, 206, 16}}));
+  // Marked while a composition restores the whole view in one copy.
+  scene.surface.ViewBitmap->MarksWholeCells = true;
+  MarkDirty(scene.surface, 130, 100, 2, 2);
+  scene.surface.ViewBitmap->MarksWholeCells = false;
+  MarkDirty(scene.surface, 140, 10, 5, 5);
+  EXPECT_EQ(PartsOf(scene, 1, 0), std::vector<Box>({{128, 0, 256, 128}}));
 }
 
 void Paint(DibBitmap* bitmap, int left, int top, int right, int bottom, COLORREF colour) {

@@ -839,8 +839,19 @@ TEST_F(SurfaceTest, PriorityDecidesWhatIsDrawnAgain) {
     std::vector<Box> want = c.boxes;
     want[c.mover].x = c.toX;
     want[c.mover].y = c.toY;
-    if (p.w) want.push_back(p);
-    ExpectScreen(want);
+    // The patch changed the view without a mark: whether a copy takes it to
+    // the screen depends on how far around the changes the copies reach, so
+    // it is looked for in the view.
+    const HostRect bounds = host::ControlBounds(control);
+    ExpectScreen(want, [&](int vx, int vy, uint32_t* rgb) {
+      if (vx < p.x || vx >= p.x + p.w || vy < p.y || vy >= p.y + p.h) return false;
+      *rgb = host::FramebufferPixel(window, bounds.left + vx, bounds.top + vy);
+      return true;
+    });
+    if (p.w) {
+      EXPECT_EQ(RgbAt(S->ViewBitmap, p.x, p.y), p.rgb);
+      EXPECT_EQ(RgbAt(S->ViewBitmap, p.x + p.w - 1, p.y + p.h - 1), p.rgb);
+    }
   }
 }
 
