@@ -275,6 +275,18 @@ bool IsStillFrame(const SpriteSurfaceData& surface, const DibBitmap& view) {
   return true;
 }
 
+// Whether the sprites in view that are not to be drawn hold fewer pixels
+// than the erasures of the frame restore.
+bool DrawsLessThanItErases(const SpriteSurfaceData& surface) {
+  int64_t drawn = 0, erased = 0;
+  for (uint32_t i = 0; i < surface.Sprites.Count; i++) {
+    const SpriteData& s = *static_cast<const SpriteData*>(surface.Sprites.Items[i]);
+    if (s.Visible && !s.NeedsDraw) drawn += int64_t{s.Bitmap->Width} * s.Bitmap->Height;
+    if (s.NeedsErase) erased += ErasedArea(surface, s);
+  }
+  return drawn < erased;
+}
+
 }  // namespace
 
 void BeginFrame(SpriteSurfaceData& surface) {
@@ -380,9 +392,16 @@ void ComposeFrame(SpriteSurfaceData& surface) {
     if (!everyDrawn) {
       for (uint32_t i = 0; i < n && allDrawn; i++) allDrawn = !at(i)->Visible || at(i)->NeedsDraw;
     }
-    // A scroll's move of the view is left out when every sprite in view is
-    // drawn again: the view is then the tile buffer under them, whole.
-    if (view->MovePending && allDrawn && !view->HoldsStraySprites) ShowBuffer(surface, *view);
+    // A scroll's move of the view is left out when the view is given anew
+    // from the tile buffer instead, with every sprite in view drawn into
+    // it: the pixels come out the same. Sprites in view that would not be
+    // drawn again, having kept their place in the world, are drawn too when
+    // that draws fewer pixels than the erasures it saves.
+    if (view->MovePending && !view->HoldsStraySprites &&
+        (allDrawn || DrawsLessThanItErases(surface))) {
+      for (uint32_t i = 0; i < n; i++) at(i)->NeedsDraw |= at(i)->Visible;
+      ShowBuffer(surface, *view);
+    }
     SettleViewMove(surface);
     bool restored = view->ShowsNoSprite;
     if (!restored && !view->HoldsStraySprites) {
