@@ -518,6 +518,31 @@ bool MarkErased(SpriteSurfaceData& surface, const SpriteData& sprite, bool drawn
                      [&surface](auto... r) { MarkDirty(surface, r...); });
 }
 
+namespace {
+
+// The pixels of the view that EraseSprite of the sprite restores.
+inline int64_t ErasedPixels(const ViewAt& at, const SpriteData& sprite) {
+  if (!at.erasable) return 0;
+  const int32_t vx = Wrap(int64_t{sprite.LastX} - at.scrollX);
+  const int32_t vy = Wrap(int64_t{sprite.LastY} - at.scrollY);
+  const int32_t lw = sprite.LastWidth, lh = sprite.LastHeight;
+  if (vx >= 0 && vy >= 0 && lw <= at.width - vx && lh <= at.height - vy) {
+    // Wholly inside the view, as most are: nothing to cut.
+    return lw > 0 && lh > 0 ? int64_t{lw} * lh : 0;
+  }
+  int32_t ex, ey;
+  if (!ErasedRect(at, sprite, ex, ey)) return 0;
+  const int64_t w = std::min<int64_t>(int64_t{ex} + lw, at.width) - std::max(ex, 0);
+  const int64_t h = std::min<int64_t>(int64_t{ey} + lh, at.height) - std::max(ey, 0);
+  return w > 0 && h > 0 ? w * h : 0;
+}
+
+}  // namespace
+
+int64_t ErasedArea(const SpriteSurfaceData& surface, const SpriteData& sprite) {
+  return ErasedPixels(ViewOf(surface), sprite);
+}
+
 bool ErasuresExceed(const SpriteSurfaceData& surface, int64_t area) {
   const ViewAt at = ViewOf(surface);
   int64_t erased = 0;
@@ -525,18 +550,8 @@ bool ErasuresExceed(const SpriteSurfaceData& surface, int64_t area) {
   void* const* const end = items + surface.Sprites.Count;
   for (; items != end; ++items) {
     const SpriteData& sprite = *static_cast<const SpriteData*>(*items);
-    if (!sprite.NeedsErase || !at.erasable) continue;
-    const int32_t vx = Wrap(int64_t{sprite.LastX} - at.scrollX);
-    const int32_t vy = Wrap(int64_t{sprite.LastY} - at.scrollY);
-    const int32_t lw = sprite.LastWidth, lh = sprite.LastHeight;
-    if (vx >= 0 && vy >= 0 && lw <= at.width - vx && lh <= at.height - vy) {
-      // Wholly inside the view, as most are: nothing to cut.
-      if (lw > 0 && lh > 0) erased += int64_t{lw} * lh;
-    } else if (int32_t ex, ey; ErasedRect(at, sprite, ex, ey)) {
-      const int64_t w = std::min<int64_t>(int64_t{ex} + lw, at.width) - std::max(ex, 0);
-      const int64_t h = std::min<int64_t>(int64_t{ey} + lh, at.height) - std::max(ey, 0);
-      if (w > 0 && h > 0) erased += w * h;
-    }
+    if (!sprite.NeedsErase) continue;
+    erased += ErasedPixels(at, sprite);
     if (erased > area) return true;
   }
   return erased > area;

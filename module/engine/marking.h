@@ -93,6 +93,8 @@ bool MarkErased(SpriteSurfaceData& surface, const SpriteData& sprite, bool drawn
 // been restored whole from the tile buffer, with MarksWholeCells set. The
 // cells marked come out as those calls would mark them.
 void MarkErasedAndDrawAll(SpriteSurfaceData& surface, bool everyDrawn = false);
+// The pixels of the view that EraseSprite of the sprite would restore.
+int64_t ErasedArea(const SpriteSurfaceData& surface, const SpriteData& sprite);
 // Whether the pixels of the view that EraseSprite of each sprite with
 // NeedsErase would restore add up to more than area.
 bool ErasuresExceed(const SpriteSurfaceData& surface, int64_t area);

@@ -602,7 +602,7 @@ TEST(EraseSprite, NeedsBothBuffers) {
 }
 
 // The erasures' pixels are those of the last-drawn rectangles cut to the
-// view, counted for the sprites with NeedsErase only: rectangles inside,
+// view, added up for the sprites with NeedsErase only: rectangles inside,
 // across every edge, outside and empty.
 TEST(ErasuresExceed, CountsThePixelsOfTheViewThatTheErasuresRestore) {
   std::mt19937 random(29);
@@ -617,10 +617,11 @@ TEST(ErasuresExceed, CountsThePixelsOfTheViewThatTheErasuresRestore) {
       s.LastX = any(20, 420), s.LastY = any(-100, 230);
       s.LastWidth = any(-5, 120), s.LastHeight = any(-5, 120);
       s.NeedsErase = any(0, 3) != 0;
-      if (!s.NeedsErase) continue;
       const int columns = std::min(s.LastX + s.LastWidth, 400) - std::max(s.LastX, 100);
       const int rows = std::min(s.LastY + s.LastHeight, 200) - std::max(s.LastY, 0);
-      if (columns > 0 && rows > 0) pixels += int64_t{columns} * rows;
+      const int64_t cut = columns > 0 && rows > 0 ? int64_t{columns} * rows : 0;
+      EXPECT_EQ(ErasedArea(scene.surface, s), cut) << "round " << round;
+      if (s.NeedsErase) pixels += cut;
     }
     EXPECT_FALSE(ErasuresExceed(scene.surface, pixels)) << "round " << round;
     EXPECT_TRUE(ErasuresExceed(scene.surface, pixels - 1)) << "round " << round;
