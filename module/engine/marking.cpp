@@ -598,6 +598,8 @@ struct InsideDraws {
   void Run(void* const* first, void* const* end) {
     const int32_t lastColumn = noted.columns - 1, lastRow = noted.rows - 1;
     for (void* const* it = first; it != end; ++it) {
+      // The whole view's restore has just passed through the caches.
+      FetchSpriteAhead(it, end, 4);
       SpriteData& sprite = *static_cast<SpriteData*>(*it);
       const DibBitmap* bitmap = sprite.Bitmap;
       const bool draws = everyDrawn || sprite.NeedsDraw;

@@ -31,6 +31,15 @@ inline bool IsSpriteVisible(const SpriteSurfaceData& surface, const SpriteData& 
          ReachesView(sprite.X, sprite.Y, bitmap->Width, bitmap->Height, surface.ScrollX,
                      surface.ScrollY, view->Width, view->Height);
 }
+// Fetches the sprite record that a pass over the list reaches ahead of
+// the one it is at, both cache lines it may lie across: between frames the
+// view's copies push the records out of the nearer caches.
+inline void FetchSpriteAhead(void* const* at, void* const* end, ptrdiff_t ahead) {
+  if (end - at <= ahead) return;
+  const char* record = static_cast<const char*>(at[ahead]);
+  __builtin_prefetch(record, 1);
+  __builtin_prefetch(record + sizeof(SpriteData) - 1, 1);
+}
 // Whether a drawing left pixels of the sprite to erase: a sprite never drawn
 // (or drawn with an empty picture) has an empty last-drawn rectangle.
 bool HasLastRect(const SpriteData& sprite);
