@@ -324,7 +324,7 @@ void ComposeFrame(SpriteSurfaceData& surface) {
   const int32_t viewWidth = view->Width, viewHeight = view->Height;
   const ViewLanes lanes(surface, *view);
   for (uint32_t i = 0; i < n; i++) {
-    FetchSpriteAhead(items + i, items + n, 8);
+    FetchSpriteAhead(items + i, items + n, 24);
     SpriteData* s = at(i);
     const DibBitmap* bitmap = s->Bitmap;
     const bool wasVisible = s->Visible;
