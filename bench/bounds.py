@@ -4,27 +4,10 @@ usage: bounds.py NATIVE_RAW WINE_RAW SDL2_RAW SCALE_OURS_RAW SCALE_SDL2_RAW > ta
 Medians of all timed blocks of all runs (RESULT lines). SDL2's best is the
 fastest of its variants of a scene in the same run; S4 is held to SDL2's
 brute force; the DLL under Wine to the native figure of the same run."""
-import re
-import statistics
 import sys
 
-
-def read(path):
-    times = {}
-    for line in open(path):
-        if not line.startswith("RESULT "):
-            continue
-        kv = dict(re.findall(r"(\S+?)=(\S+)", line))
-        times.setdefault((kv["scene"], kv["variant"]), []).append(float(kv["us"]))
-    return {k: statistics.median(v) for k, v in times.items()}
-
-
-def fmt(x):
-    if x >= 1000:
-        return "%.0f" % x
-    if x >= 10:
-        return "%.1f" % x
-    return "%.2f" % x
+import medians
+from medians import fmt
 
 
 def best(times, scene):
@@ -32,8 +15,7 @@ def best(times, scene):
     return min(found) if found else (None, "")
 
 
-native, wine, sdl = read(sys.argv[1]), read(sys.argv[2]), read(sys.argv[3])
-scale_ours, scale_sdl = read(sys.argv[4]), read(sys.argv[5])
+native, wine, sdl, scale_ours, scale_sdl = (medians.read(path)[0] for path in sys.argv[1:6])
 OURS = {"S2": "run", "S3": "scroll", "S4": "detect", "S1": "run"}
 
 rows = []  # (what, ours, against, ratio or None, bound text, met)

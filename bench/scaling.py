@@ -4,19 +4,9 @@ usage: scaling.py OURS_RAW SDL2_RAW > table.md
 Medians of all timed blocks of all runs (RESULT lines); SDL2's best S2
 variant of the run, and its brute-force and sweep S4; S4's measured floor
 (detect-floor: what an exactly kept detection must do at least) beside ours."""
-import re
-import statistics
 import sys
 
-
-def read(path):
-    times = {}
-    for line in open(path):
-        if not line.startswith("RESULT "):
-            continue
-        kv = dict(re.findall(r"(\S+?)=(\S+)", line))
-        times.setdefault((kv["scene"], kv["variant"]), []).append(float(kv["us"]))
-    return {k: statistics.median(v) for k, v in times.items()}
+import medians
 
 
 def fmt(x):
@@ -29,7 +19,7 @@ def ratio(a, b):
     return "%.2f" % (a / b) if a is not None and b else "-"
 
 
-ours, sdl = read(sys.argv[1]), read(sys.argv[2])
+ours, sdl = medians.read(sys.argv[1])[0], medians.read(sys.argv[2])[0]
 sizes = sorted({int(s[3:]) for s, _ in ours if s[:3] in ("S2-", "S4-")})
 print("| N | S2 ours | S2 SDL2 best | ours / SDL2 | S4 ours | S4 floor | S4 SDL2 brute "
       "| ours / brute | floor / brute | S4 SDL2 sweep |")

@@ -3,30 +3,19 @@
 usage: script_ratio.py CPP_RAW SCRIPT_RAW [CPP_RAW SCRIPT_RAW]... > table.md
 Times are the medians of all timed blocks (RESULT lines); the bound is how
 much slower the script form may be: 1.5 for S2-1000, 1.3 for S4-1000."""
-import re
-import statistics
 import sys
 
+import medians
+
 BOUNDS = {("S2-1000", "run"): 1.5, ("S4-1000", "detect"): 1.3}
-
-
-def medians(path):
-    times = {}
-    for line in open(path):
-        if not line.startswith("RESULT "):
-            continue
-        kv = dict(re.findall(r"(\S+?)=(\S+)", line))
-        times.setdefault((kv["scene"], kv["variant"]), []).append(float(kv["us"]))
-        impl = kv["impl"]
-    return impl, {k: statistics.median(v) for k, v in times.items()}
 
 
 print("| scene | C++ form | us | script form | us | ratio | bound | within |")
 print("|---|---|---|---|---|---|---|---|")
 paths = sys.argv[1:]
 for cpp_path, script_path in zip(paths[::2], paths[1::2]):
-    cpp_impl, cpp = medians(cpp_path)
-    script_impl, script = medians(script_path)
+    cpp, cpp_impl = medians.read(cpp_path)
+    script, script_impl = medians.read(script_path)
     for key, bound in BOUNDS.items():
         if key not in cpp or key not in script:
             continue

@@ -10,6 +10,8 @@ import statistics
 import sys
 from collections import OrderedDict
 
+from medians import fmt
+
 
 def read(path):
     times, calls = OrderedDict(), {}
@@ -24,16 +26,6 @@ def read(path):
         else:
             calls[key] = kv
     return OrderedDict((k, statistics.median(v)) for k, v in times.items()), calls
-
-
-def fmt(x):
-    if x >= 10000:
-        return "%.0f" % x
-    if x >= 100:
-        return "%.1f" % x
-    if x >= 1:
-        return "%.2f" % x
-    return "%.3f" % x
 
 
 def per_frame(calls, key):
