@@ -489,9 +489,9 @@ struct NotedCells {
 };
 
 // Whether DrawSprite copies the bitmap to a 32-bit view through its rows,
-// as a sprite's masked picture of the surface's depth 32 is.
-// The tests go as one, without a branch each: they are true together for
-// nearly every sprite.
+// as a sprite's masked picture of the surface's depth 32 is. The tests go
+// as one, without a branch each: they hold together for nearly every
+// sprite.
 bool IsMasked32(const DibBitmap& bitmap) {
   return (bitmap.Rows.depth == 32) & (bitmap.Mask != nullptr) & (bitmap.OpaqueBits != nullptr) &
          (bitmap.Pixels != nullptr) & (bitmap.Width > 0) & (bitmap.Height > 0);
@@ -576,10 +576,6 @@ __attribute__((noinline)) void MarkErasedAndDraw(const ViewAt& at, const NotedCe
   sprite.NeedsErase = 0;
   if (draws) DrawSpriteWith(at, sprite, false, [&noted](auto... r) { noted.Note(r...); });
 }
-
-}  // namespace
-
-namespace {
 
 // The common case of MarkErasedAndDrawAll: a sprite to draw whose masked
 // picture lies wholly inside the 32-bit view goes straight to the view's
