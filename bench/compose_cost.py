@@ -35,7 +35,7 @@ BLOCKS, FRAMES, WARMUP = 6, 500, 50
 # here that the build no longer has counts nothing.
 COMPOSING = [
     "ComposeFrame", "IsStillFrame", "FlushDirtyCells", "MarkForDrawAll", "FlagDisturbed",
-    "MarkDirty", "MarkErased", "EraseSprite", "ErasedArea", "DrawSprite", "MarkErasedAndDrawAll",
+    "MarkDirty", "MarkErased", "EraseSprite", "ErasedArea", "ErasuresExceed", "DrawSprite", "MarkErasedAndDrawAll",
     "BitmapFactory::CopyMasked", "BitmapFactory::CopyMaskedInside", "CopyWholeMasked32",
     "CopyRowsMasked", "CopyRows", "CopiesInMemory",
     "CopyRectangle<4, 4>", "CopyRectangleMasked<4, 4>", "BitmapFactory::CopyToScreen",
@@ -43,7 +43,7 @@ COMPOSING = [
     "std::vector<SpriteData*, std::allocator<SpriteData*> >::_M_realloc_insert",
 ]
 # The pixel loops under ComposeFrame, left out of callgrind's count.
-PIXEL_LOOPS = ["CopyRowsMasked32Avx2", "CopyRowsMasked32Sse2", "CopyRows(",
+PIXEL_LOOPS = ["CopyRowsMasked32Avx2", "CopyWholeMasked32Avx2", "CopyRowsMasked32Sse2", "CopyRows(",
                "BitmapFactory::CopyToScreen", "BitmapFactory::CopyRectsToScreen"]
 
 

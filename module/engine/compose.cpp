@@ -200,6 +200,47 @@ static_assert(offsetof(SpriteData, Y) == offsetof(SpriteData, X) + 4 &&
                   offsetof(SpriteData, LastHeight) == offsetof(SpriteData, LastX) + 12,
               "a sprite's place and its last-drawn rectangle are read as vectors");
 
+// What the composition's passes read of a sprite with a bitmap, in lanes
+// x, y, width and height, four bytes of each mask to a lane: where its
+// place and size equal its last-drawn rectangle (same), and where, in lanes
+// x and y, its rectangle reaches the view as ReachesView says, with the
+// same wrapping sums, and, in lanes width and height, its last-drawn
+// rectangle is not empty (shown).
+struct SpriteLanes {
+  int same, shown;
+  bool Moved() const { return same != 0xFFFF; }
+  bool Reaches() const { return (shown & 0xFF) == 0xFF; }
+  bool HasLastRect() const { return (shown & 0xFF00) == 0xFF00; }
+};
+
+class ViewLanes {
+ public:
+  ViewLanes(const SpriteSurfaceData& surface, const DibBitmap& view)
+      : scroll_(_mm_setr_epi32(surface.ScrollX, surface.ScrollY, 0, 0)),
+        // Lanes width and height compare 0 < 1: true.
+        size_(_mm_setr_epi32(view.Width, view.Height, 1, 1)),
+        least_(_mm_setr_epi32(-1, -1, 0, 0)) {}
+
+  SpriteLanes Of(const SpriteData& s, const DibBitmap& bitmap) const {
+    const __m128i place = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&s.X));
+    const __m128i size =
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(bitmap.Width), _mm_cvtsi32_si128(bitmap.Height));
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&s.LastX));
+    const int same = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_unpacklo_epi64(place, size), last));
+    const __m128i start = _mm_sub_epi32(place, scroll_);
+    // The ends in lanes x and y, the last-drawn size in lanes width and
+    // height, each to be above least_.
+    const __m128i ends =
+        _mm_unpacklo_epi64(_mm_add_epi32(start, size), _mm_unpackhi_epi64(last, last));
+    const int shown = _mm_movemask_epi8(
+        _mm_and_si128(_mm_cmplt_epi32(start, size_), _mm_cmpgt_epi32(ends, least_)));
+    return {same, shown};
+  }
+
+ private:
+  __m128i scroll_, size_, least_;
+};
+
 // Whether the first pass of a composition would change nothing: every
 // sprite keeps its visibility and flags, none gets Changed or NeedsErase and
 // none needs drawing. It only reads, so a frame with a change stops at its
@@ -209,10 +250,7 @@ static_assert(offsetof(SpriteData, Y) == offsetof(SpriteData, X) + 4 &&
 bool IsStillFrame(const SpriteSurfaceData& surface, const DibBitmap& view) {
   void* const* items = surface.Sprites.Items;
   const uint32_t n = surface.Sprites.Count;
-  // Lanes x, y, width, height.
-  const __m128i scroll = _mm_setr_epi32(surface.ScrollX, surface.ScrollY, 0, 0);
-  const __m128i viewSize = _mm_setr_epi32(view.Width, view.Height, 0, 0);
-  const __m128i minusOne = _mm_set1_epi32(-1);
+  const ViewLanes lanes(surface, view);
   // Changed, WasVisible, Visible and NeedsErase of a sprite in view as drawn.
   static const uint8_t kShown[4] = {0, 1, 1, 0};
   for (uint32_t i = 0; i < n; i++) {
@@ -224,25 +262,15 @@ bool IsStillFrame(const SpriteSurfaceData& surface, const DibBitmap& view) {
       if (s.WasVisible | s.Visible | s.NeedsErase) return false;
       continue;
     }
-    const __m128i place = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&s.X));
-    const __m128i size =
-        _mm_unpacklo_epi32(_mm_cvtsi32_si128(bitmap->Width), _mm_cvtsi32_si128(bitmap->Height));
-    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&s.LastX));
-    const bool moved =
-        _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_unpacklo_epi64(place, size), last)) != 0xFFFF;
-    // As ReachesView, in lanes x and y, with the same wrapping sums.
-    const __m128i start = _mm_sub_epi32(place, scroll);
-    const __m128i end = _mm_add_epi32(start, size);
-    const int reaches = _mm_movemask_epi8(
-        _mm_and_si128(_mm_cmplt_epi32(start, viewSize), _mm_cmpgt_epi32(end, minusOne)));
-    if ((reaches & 0xFF) == 0xFF) {
-      if (std::memcmp(flags, kShown, 4) != 0 || moved) return false;
+    const SpriteLanes l = lanes.Of(s, *bitmap);
+    if (l.Reaches()) {
+      if (std::memcmp(flags, kShown, 4) != 0 || l.Moved()) return false;
       continue;
     }
     if (s.WasVisible | s.Visible | s.NeedsErase) return false;
     // Out of view a sprite may wait with Changed set; without it, one that
     // moved gets it now.
-    if (!s.Changed && moved) return false;
+    if (!s.Changed && l.Moved()) return false;
   }
   return true;
 }
@@ -294,26 +322,30 @@ void ComposeFrame(SpriteSurfaceData& surface) {
   // the compiler read these again for every sprite.
   const int32_t scrollX = surface.ScrollX, scrollY = surface.ScrollY;
   const int32_t viewWidth = view->Width, viewHeight = view->Height;
+  const ViewLanes lanes(surface, *view);
   for (uint32_t i = 0; i < n; i++) {
+    FetchSpriteAhead(items + i, items + n, 24);
     SpriteData* s = at(i);
     const DibBitmap* bitmap = s->Bitmap;
     const bool wasVisible = s->Visible;
-    bool visible = false, changed = s->Changed, needsErase = s->NeedsErase;
+    bool visible = false, changed = s->Changed, needsErase = s->NeedsErase, hasLast;
     if (bitmap) {
       // As IsSpriteVisible: false without a bitmap.
-      const int32_t w = bitmap->Width, h = bitmap->Height;
-      visible = ReachesView(s->X, s->Y, w, h, scrollX, scrollY, viewWidth, viewHeight);
-      changed |=
-          (s->X != s->LastX) | (s->Y != s->LastY) | (w != s->LastWidth) | (h != s->LastHeight);
+      const SpriteLanes l = lanes.Of(*s, *bitmap);
+      visible = l.Reaches();
+      changed |= l.Moved();
+      hasLast = l.HasLastRect();
+    } else {
+      hasLast = HasLastRect(*s);
     }
-    // As HasLastRect.
-    needsErase |= changed && wasVisible && s->LastWidth > 0 && s->LastHeight > 0;
+    needsErase |= changed & wasVisible & hasLast;
     const uint8_t flags[4] = {changed, wasVisible, visible, needsErase};
     std::memcpy(reinterpret_cast<uint8_t*>(s) + offsetof(SpriteData, Changed), flags, 4);
     erasing += needsErase;
     // Drawn: new in view, erased or changed (see below).
-    redrawn += visible && (s->NeedsDraw || !wasVisible || needsErase || changed);
-    drawing |= s->NeedsDraw || (visible && (!wasVisible || changed));
+    const bool needsDraw = s->NeedsDraw;
+    redrawn += visible & (needsDraw | !wasVisible | needsErase | changed);
+    drawing |= needsDraw | (visible & (!wasVisible | changed));
   }
 
   if (drawing || erasing) {
@@ -336,9 +368,8 @@ void ComposeFrame(SpriteSurfaceData& surface) {
     // where they are now. Sprites marked since the last frame (by a tile
     // repaint or a scroll) may have moved since: their chains are worked
     // out again here. With every sprite drawn again there are no chains.
-    if (redrawn == n) {
-      for (uint32_t i = 0; i < n; i++) at(i)->NeedsDraw = 1;
-    } else if (redrawn) {
+    const bool everyDrawn = redrawn == n;
+    if (redrawn && !everyDrawn) {
       sDrawing.clear();
       for (uint32_t i = 0; i < n; i++) {
         SpriteData* s = at(i);
@@ -356,9 +387,10 @@ void ComposeFrame(SpriteSurfaceData& surface) {
     // needs only the marks. The copy rests on the view being the tile
     // buffer outside the sprites' last-drawn rectangles, which sprites
     // drawn at another scroll may have broken.
-    // With every sprite counted, every one is marked.
+    // With every sprite counted, every one is drawn, whatever its
+    // NeedsDraw says.
     bool allDrawn = true;
-    if (redrawn != n) {
+    if (!everyDrawn) {
       for (uint32_t i = 0; i < n && allDrawn; i++) allDrawn = !at(i)->Visible || at(i)->NeedsDraw;
     }
     // A scroll's move of the view is left out when the view is given anew
@@ -374,12 +406,7 @@ void ComposeFrame(SpriteSurfaceData& surface) {
     SettleViewMove(surface);
     bool restored = view->ShowsNoSprite;
     if (!restored && !view->HoldsStraySprites) {
-      int64_t erased = 0;
-      const int64_t area = int64_t{viewWidth} * viewHeight;
-      for (uint32_t i = 0; i < n && allDrawn && erased <= area; i++) {
-        if (at(i)->NeedsErase) erased += ErasedArea(surface, *at(i));
-      }
-      if (allDrawn && erased > area) {
+      if (allDrawn && ErasuresExceed(surface, int64_t{viewWidth} * viewHeight)) {
         BitmapFactory::CopyMasked(surface.TileBuffer, surface.TileOriginX, surface.TileOriginY,
                                   viewWidth, viewHeight, view, 0, 0);
         restored = true;
@@ -391,15 +418,15 @@ void ComposeFrame(SpriteSurfaceData& surface) {
     if (restored) {
       // Nothing is erased pixel by pixel, so each sprite's marks and its
       // drawing go in one pass: the marks come out the same in any order.
-      MarkErasedAndDrawAll(surface);
+      MarkErasedAndDrawAll(surface, everyDrawn);
     } else {
       for (uint32_t i = 0; i < n; i++) {
         SpriteData* s = at(i);
-        if (s->NeedsErase) s->NeedsErase = EraseSprite(surface, *s, s->NeedsDraw);
+        if (s->NeedsErase) s->NeedsErase = EraseSprite(surface, *s, everyDrawn || s->NeedsDraw);
       }
       for (uint32_t i = 0; i < n; i++) {
         SpriteData* s = at(i);
-        if (!s->NeedsDraw) continue;
+        if (!everyDrawn && !s->NeedsDraw) continue;
         DrawSprite(surface, *s, s->NeedsErase);
         s->NeedsDraw = 0;
         s->NeedsErase = 0;

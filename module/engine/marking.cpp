@@ -443,10 +443,59 @@ void DrawSpriteWith(const ViewAt& at, SpriteData& sprite, bool erasedToo, Mark m
 }
 
 // The cells of the dirty grid that the current pass over a restored view
-// has marked: there every mark is of whole cells, so marking them again
-// changes nothing. Kept between frames so that a steady scene allocates
-// nothing.
+// has marked, a byte each. There every mark is of whole cells, so the cells
+// and parts come out the same when the pass only notes the cells of each
+// mark and marks the noted ones at its end. Kept between frames so that a
+// steady scene allocates nothing.
 std::vector<uint8_t> sMarkedWhole;
+
+struct NotedCells {
+  uint8_t* cells;
+  int32_t columns, rows;
+
+  // Notes cells c0 ... c1 of rows r0 ... r1, none when either is empty.
+  void NoteSpan(int32_t c0, int32_t c1, int32_t r0, int32_t r1) const {
+    if (c1 - c0 <= 1 && r1 - r0 <= 1 && c0 <= c1 && r0 <= r1) {
+      // Two cells a side at most, as most sprites reach.
+      uint8_t* top = cells + r0 * columns;
+      uint8_t* bottom = cells + r1 * columns;
+      top[c0] = top[c1] = bottom[c0] = bottom[c1] = 1;
+      return;
+    }
+    for (int32_t r = r0; r <= r1; ++r) {
+      for (int32_t c = c0; c <= c1; ++c) cells[r * columns + c] = 1;
+    }
+  }
+  // Notes the cells that MarkDirty of the pixels x ... x + w and
+  // y ... y + h marks, taking them as it does.
+  void Note(int16_t x, int16_t y, int16_t w, int16_t h) const {
+    const int32_t right = static_cast<int16_t>(x + w), bottom = static_cast<int16_t>(y + h);
+    NoteSpan(std::max(x >> 7, 0), std::min(right >> 7, columns - 1), std::max(y >> 7, 0),
+             std::min(bottom >> 7, rows - 1));
+  }
+  // Marks the noted cells, a mark for each run of them in a row.
+  void Mark(SpriteSurfaceData& surface) const {
+    for (int32_t r = 0; r < rows; ++r) {
+      const uint8_t* row = cells + r * columns;
+      for (int32_t c = 0; c < columns; ++c) {
+        if (!row[c]) continue;
+        const int32_t first = c;
+        while (c + 1 < columns && row[c + 1]) ++c;
+        MarkDirty(surface, static_cast<int16_t>(128 * first), static_cast<int16_t>(128 * r),
+                  static_cast<int16_t>(128 * (c - first)), 0);
+      }
+    }
+  }
+};
+
+// Whether DrawSprite copies the bitmap to a 32-bit view through its rows,
+// as a sprite's masked picture of the surface's depth 32 is. The tests go
+// as one, without a branch each: they hold together for nearly every
+// sprite.
+bool IsMasked32(const DibBitmap& bitmap) {
+  return (bitmap.Rows.depth == 32) & (bitmap.Mask != nullptr) & (bitmap.OpaqueBits != nullptr) &
+         (bitmap.Pixels != nullptr) & (bitmap.Width > 0) & (bitmap.Height > 0);
+}
 
 }  // namespace
 
@@ -469,13 +518,43 @@ bool MarkErased(SpriteSurfaceData& surface, const SpriteData& sprite, bool drawn
                      [&surface](auto... r) { MarkDirty(surface, r...); });
 }
 
-int64_t ErasedArea(const SpriteSurfaceData& surface, const SpriteData& sprite) {
-  int32_t vx, vy;
-  const ViewAt at = ViewOf(surface);
-  if (!ErasedRect(at, sprite, vx, vy)) return 0;
-  const int64_t w = std::min<int64_t>(int64_t{vx} + sprite.LastWidth, at.width) - std::max(vx, 0);
-  const int64_t h = std::min<int64_t>(int64_t{vy} + sprite.LastHeight, at.height) - std::max(vy, 0);
+namespace {
+
+// The pixels of the view that EraseSprite of the sprite restores.
+inline int64_t ErasedPixels(const ViewAt& at, const SpriteData& sprite) {
+  if (!at.erasable) return 0;
+  const int32_t vx = Wrap(int64_t{sprite.LastX} - at.scrollX);
+  const int32_t vy = Wrap(int64_t{sprite.LastY} - at.scrollY);
+  const int32_t lw = sprite.LastWidth, lh = sprite.LastHeight;
+  if (vx >= 0 && vy >= 0 && lw <= at.width - vx && lh <= at.height - vy) {
+    // Wholly inside the view, as most are: nothing to cut.
+    return lw > 0 && lh > 0 ? int64_t{lw} * lh : 0;
+  }
+  int32_t ex, ey;
+  if (!ErasedRect(at, sprite, ex, ey)) return 0;
+  const int64_t w = std::min<int64_t>(int64_t{ex} + lw, at.width) - std::max(ex, 0);
+  const int64_t h = std::min<int64_t>(int64_t{ey} + lh, at.height) - std::max(ey, 0);
   return w > 0 && h > 0 ? w * h : 0;
+}
+
+}  // namespace
+
+int64_t ErasedArea(const SpriteSurfaceData& surface, const SpriteData& sprite) {
+  return ErasedPixels(ViewOf(surface), sprite);
+}
+
+bool ErasuresExceed(const SpriteSurfaceData& surface, int64_t area) {
+  const ViewAt at = ViewOf(surface);
+  int64_t erased = 0;
+  void* const* items = surface.Sprites.Items;
+  void* const* const end = items + surface.Sprites.Count;
+  for (; items != end; ++items) {
+    const SpriteData& sprite = *static_cast<const SpriteData*>(*items);
+    if (!sprite.NeedsErase) continue;
+    erased += ErasedPixels(at, sprite);
+    if (erased > area) return true;
+  }
+  return erased > area;
 }
 
 void DrawSprite(SpriteSurfaceData& surface, SpriteData& sprite, bool erasedToo) {
@@ -483,40 +562,114 @@ void DrawSprite(SpriteSurfaceData& surface, SpriteData& sprite, bool erasedToo) 
                  [&surface](auto... r) { MarkDirty(surface, r...); });
 }
 
-void MarkErasedAndDrawAll(SpriteSurfaceData& surface) {
-  const ViewAt at = ViewOf(surface);
-  const int32_t columns = surface.DirtyCells ? surface.DirtyColumns : 0;
-  const int32_t rows = surface.DirtyCells ? surface.DirtyRows : 0;
-  sMarkedWhole.assign(static_cast<size_t>(std::max(columns, 0)) * std::max(rows, 0), 0);
-  uint8_t* const markedWhole = sMarkedWhole.data();
-  // Marks through MarkDirty only where a cell of the rectangle is not marked
-  // yet, taking the cells as MarkDirty does.
-  auto markOnce = [&surface, markedWhole, columns, rows](int16_t x, int16_t y, int16_t w,
-                                                         int16_t h) {
-    const int32_t right = static_cast<int16_t>(x + w), bottom = static_cast<int16_t>(y + h);
-    const int32_t c0 = std::max(x >> 7, 0), c1 = std::min(right >> 7, columns - 1);
-    const int32_t r0 = std::max(y >> 7, 0), r1 = std::min(bottom >> 7, rows - 1);
-    bool fresh = false;
-    for (int32_t r = r0; r <= r1; ++r) {
-      uint8_t* marked = markedWhole + r * columns;
-      for (int32_t c = c0; c <= c1; ++c) {
-        fresh |= !marked[c];
-        marked[c] = 1;
-      }
-    }
-    if (fresh) MarkDirty(surface, x, y, w, h);
-  };
-  void* const* items = surface.Sprites.Items;
-  const uint32_t n = surface.Sprites.Count;
-  for (uint32_t i = 0; i < n; i++) {
-    SpriteData& sprite = *static_cast<SpriteData*>(items[i]);
-    bool left = false;
-    int32_t vx, vy;
-    if (sprite.NeedsErase && ErasedRect(at, sprite, vx, vy)) {
-      left = MarkOrLeave(at, sprite, vx, vy, sprite.NeedsDraw, markOnce);
-    }
-    if (sprite.NeedsDraw) DrawSpriteWith(at, sprite, left, markOnce);
-    sprite.NeedsDraw = 0;
-    sprite.NeedsErase = 0;
+namespace {
+
+// MarkErasedAndDrawAll of one sprite, its marks noted.
+__attribute__((noinline)) void MarkErasedAndDraw(const ViewAt& at, const NotedCells& noted,
+                                                 SpriteData& sprite, bool draws) {
+  int32_t vx, vy;
+  if (sprite.NeedsErase && ErasedRect(at, sprite, vx, vy)) {
+    noted.Note(static_cast<int16_t>(vx), static_cast<int16_t>(vy),
+               static_cast<int16_t>(sprite.LastWidth), static_cast<int16_t>(sprite.LastHeight));
   }
+  sprite.NeedsDraw = 0;
+  sprite.NeedsErase = 0;
+  if (draws) DrawSpriteWith(at, sprite, false, [&noted](auto... r) { noted.Note(r...); });
+}
+
+// The common case of MarkErasedAndDrawAll: a sprite to draw whose masked
+// picture lies wholly inside the 32-bit view goes straight to the view's
+// rows. What it reads of the view and the grid is taken once.
+struct InsideDraws {
+  const ViewAt& at;
+  const NotedCells& noted;
+  WholeMasked32Copy copy;
+  uint8_t* viewTop;
+  intptr_t viewStep;
+  bool drewInside;
+
+  // MarkErasedAndDrawAll of the sprites from first to end; without noting,
+  // every cell has been noted already, so that their marks change nothing.
+  template <bool noting, bool everyDrawn>
+  void Run(void* const* first, void* const* end) {
+    const int32_t lastColumn = noted.columns - 1, lastRow = noted.rows - 1;
+    for (void* const* it = first; it != end; ++it) {
+      // The whole view's restore has just passed through the caches.
+      FetchSpriteAhead(it, end, 4);
+      SpriteData& sprite = *static_cast<SpriteData*>(*it);
+      const DibBitmap* bitmap = sprite.Bitmap;
+      const bool draws = everyDrawn || sprite.NeedsDraw;
+      if (!draws || !bitmap || !sprite.Visible || !IsMasked32(*bitmap)) {
+        MarkErasedAndDraw(at, noted, sprite, draws);
+        continue;
+      }
+      const int32_t vx = Wrap(int64_t{sprite.X} - at.scrollX);
+      const int32_t vy = Wrap(int64_t{sprite.Y} - at.scrollY);
+      const int32_t w = bitmap->Width, h = bitmap->Height;
+      if (vx < 0 || vy < 0 || w > at.width - vx || h > at.height - vy) {
+        MarkErasedAndDraw(at, noted, sprite, draws);
+        continue;
+      }
+      int32_t ex, ey;
+      if (noting && sprite.NeedsErase && ErasedRect(at, sprite, ex, ey)) {
+        noted.Note(static_cast<int16_t>(ex), static_cast<int16_t>(ey),
+                   static_cast<int16_t>(sprite.LastWidth), static_cast<int16_t>(sprite.LastHeight));
+      }
+      copy(viewTop + vy * viewStep + 4 * intptr_t{vx}, viewStep, bitmap->Rows, bitmap->OpaqueBits,
+           bitmap->OpaqueStride);
+      if (noting) {
+        // Inside the view none of these wraps in 16 bits, and the first
+        // cells are not below 0.
+        noted.NoteSpan(vx >> 7, std::min((vx + w) >> 7, lastColumn), vy >> 7,
+                       std::min((vy + h) >> 7, lastRow));
+      }
+      sprite.LastX = sprite.X;
+      sprite.LastY = sprite.Y;
+      sprite.LastWidth = w;
+      sprite.LastHeight = h;
+      sprite.Changed = 0;
+      sprite.NeedsErase = 0;
+      sprite.NeedsDraw = 0;
+      drewInside = true;
+    }
+  }
+};
+
+}  // namespace
+
+void MarkErasedAndDrawAll(SpriteSurfaceData& surface, bool everyDrawn) {
+  const ViewAt at = ViewOf(surface);
+  const int32_t columns = surface.DirtyCells ? std::max(surface.DirtyColumns, 0) : 0;
+  const int32_t rows = surface.DirtyCells ? std::max(surface.DirtyRows, 0) : 0;
+  const size_t cells = static_cast<size_t>(columns) * rows;
+  sMarkedWhole.assign(cells, 0);
+  const NotedCells noted = {sMarkedWhole.data(), columns, rows};
+  DibBitmap* const view = at.view;
+  void* const* items = surface.Sprites.Items;
+  void* const* const end = items + surface.Sprites.Count;
+  if (!view || view->Rows.depth != 32 || !view->Pixels || !view->Rows.top) {
+    for (; items != end; ++items) {
+      SpriteData& sprite = *static_cast<SpriteData*>(*items);
+      MarkErasedAndDraw(at, noted, sprite, everyDrawn || sprite.NeedsDraw);
+    }
+    noted.Mark(surface);
+    return;
+  }
+  InsideDraws draws = {at, noted, WholeMasked32Copier(), view->Rows.top, view->Rows.step, false};
+  // A view restored whole is restored because the sprites' erasures cover
+  // more than all of it: most often their marks reach every cell early in
+  // the pass, after which they change nothing. A look for a cell not noted
+  // yet, every so many sprites, costs less than the marks it saves.
+  const size_t every = std::max<size_t>(32, cells / 4);
+  while (items != end) {
+    void* const* const next = items + std::min<size_t>(every, static_cast<size_t>(end - items));
+    everyDrawn ? draws.Run<true, true>(items, next) : draws.Run<true, false>(items, next);
+    items = next;
+    if (std::find(noted.cells, noted.cells + cells, 0) == noted.cells + cells) {
+      everyDrawn ? draws.Run<false, true>(items, end) : draws.Run<false, false>(items, end);
+      break;
+    }
+  }
+  if (draws.drewInside) view->ShowsNoSprite = false;
+  noted.Mark(surface);
 }

@@ -31,6 +31,15 @@ inline bool IsSpriteVisible(const SpriteSurfaceData& surface, const SpriteData& 
          ReachesView(sprite.X, sprite.Y, bitmap->Width, bitmap->Height, surface.ScrollX,
                      surface.ScrollY, view->Width, view->Height);
 }
+// Fetches the sprite record that a pass over the list reaches ahead of
+// the one it is at, both cache lines it may lie across: between frames the
+// view's copies push the records out of the nearer caches.
+inline void FetchSpriteAhead(void* const* at, void* const* end, ptrdiff_t ahead) {
+  if (end - at <= ahead) return;
+  const char* record = static_cast<const char*>(at[ahead]);
+  __builtin_prefetch(record, 1);
+  __builtin_prefetch(record + sizeof(SpriteData) - 1, 1);
+}
 // Whether a drawing left pixels of the sprite to erase: a sprite never drawn
 // (or drawn with an empty picture) has an empty last-drawn rectangle.
 bool HasLastRect(const SpriteData& sprite);
@@ -87,13 +96,17 @@ bool EraseSprite(SpriteSurfaceData& surface, SpriteData& sprite, bool drawnNext 
 // in one copy instead.
 bool MarkErased(SpriteSurfaceData& surface, const SpriteData& sprite, bool drawnNext = false);
 // For each sprite of the surface in list order, MarkErased when it needs
-// erasing, then DrawSprite when it needs drawing, told whether the erasure
-// left its mark, and both flags cleared: the rest of a composition whose
-// view has been restored whole from the tile buffer, with MarksWholeCells
-// set. The cells marked come out as those calls would mark them.
-void MarkErasedAndDrawAll(SpriteSurfaceData& surface);
+// erasing, then DrawSprite when it needs drawing (every sprite with
+// everyDrawn, whatever its NeedsDraw), told whether the erasure left its
+// mark, and both flags cleared: the rest of a composition whose view has
+// been restored whole from the tile buffer, with MarksWholeCells set. The
+// cells marked come out as those calls would mark them.
+void MarkErasedAndDrawAll(SpriteSurfaceData& surface, bool everyDrawn = false);
 // The pixels of the view that EraseSprite of the sprite would restore.
 int64_t ErasedArea(const SpriteSurfaceData& surface, const SpriteData& sprite);
+// Whether the pixels of the view that EraseSprite of each sprite with
+// NeedsErase would restore add up to more than area.
+bool ErasuresExceed(const SpriteSurfaceData& surface, int64_t area);
 // Draws the sprite where it is now, marks the cells it drew in (with
 // erasedToo, those of its last-drawn rectangle as well, left by EraseSprite
 // or MarkErased) and records its last-drawn rectangle.

@@ -181,12 +181,16 @@ inline void MaskTail32(uint8_t* d, const uint8_t* s, uint32_t bits, int32_t j, i
 template <int lanes>
 struct KeepMasks {
   alignas(32) uint32_t entries[1 << lanes][lanes];
-  KeepMasks() {
+  constexpr KeepMasks() : entries() {
     for (int b = 0; b < 1 << lanes; ++b) {
       for (int k = 0; k < lanes; ++k) entries[b][k] = b >> k & 1 ? 0 : 0xFFFFFF;
     }
   }
 };
+// Made as the module is built: a table local to its loop would cost every
+// copy the test of its guard.
+constexpr KeepMasks<4> kKeep4;
+constexpr KeepMasks<8> kKeep8;
 
 // A view's rows lie a row of the whole view apart, too far for the
 // processor to fetch them ahead on its own before a sprite's few rows are
@@ -209,8 +213,7 @@ inline void FetchRow(const uint8_t* row, int32_t bytes) {
 void CopyRowsMasked32Sse2(uint8_t* d, intptr_t dStep, const uint8_t* s, intptr_t sStep,
                           const uint32_t* words, int32_t stride, int32_t x, int32_t n,
                           int64_t rows) {
-  static const KeepMasks<4> keep;
-  const __m128i* table = reinterpret_cast<const __m128i*>(keep.entries);
+  const __m128i* table = reinterpret_cast<const __m128i*>(kKeep4.entries);
   for (int64_t r = 0; r < rows; ++r, d += dStep, s += sStep, words += stride) {
     if (r + kRowsAhead < rows) FetchRow(d + kRowsAhead * dStep, 4 * n);
     uint8_t* to = d;
@@ -243,43 +246,48 @@ __attribute__((target("avx2"), always_inline)) inline void MaskGroupAvx2(const _
   _mm256_storeu_si256(pixels, _mm256_or_si256(kept, source));
 }
 
+// Rows of whole words of opacity, from a word's first column: no shifts
+// and no tails.
+__attribute__((target("avx2"), always_inline)) inline void CopyWordsMasked32Avx2(
+    uint8_t* d, intptr_t dStep, const uint8_t* s, intptr_t sStep, const uint32_t* words,
+    int32_t stride, int32_t perRow, int64_t rows) {
+  const __m256i* table = reinterpret_cast<const __m256i*>(kKeep8.entries);
+  if (perRow == 1) {
+    // One word a row, as the most common sprites have: without the loop
+    // over words the row's pointers stay in registers.
+    for (int64_t r = 0; r < rows; ++r, d += dStep, s += sStep, words += stride) {
+      if (r + kRowsAhead < rows) FetchRow(d + kRowsAhead * dStep, 128);
+      const uint32_t bits = *words;
+      MaskGroupAvx2(table, d, s, bits);
+      MaskGroupAvx2(table, d + 32, s + 32, bits >> 8);
+      MaskGroupAvx2(table, d + 64, s + 64, bits >> 16);
+      MaskGroupAvx2(table, d + 96, s + 96, bits >> 24);
+    }
+    return;
+  }
+  for (int64_t r = 0; r < rows; ++r, d += dStep, s += sStep, words += stride) {
+    if (r + kRowsAhead < rows) FetchRow(d + kRowsAhead * dStep, 128 * perRow);
+    for (int32_t k = 0; k < perRow; ++k) {
+      const uint32_t bits = words[k];
+      uint8_t* to = d + 128 * k;
+      const uint8_t* from = s + 128 * k;
+      MaskGroupAvx2(table, to, from, bits);
+      MaskGroupAvx2(table, to + 32, from + 32, bits >> 8);
+      MaskGroupAvx2(table, to + 64, from + 64, bits >> 16);
+      MaskGroupAvx2(table, to + 96, from + 96, bits >> 24);
+    }
+  }
+}
+
 __attribute__((target("avx2"))) void CopyRowsMasked32Avx2(uint8_t* d, intptr_t dStep,
                                                           const uint8_t* s, intptr_t sStep,
                                                           const uint32_t* words, int32_t stride,
                                                           int32_t x, int32_t n, int64_t rows) {
-  static const KeepMasks<8> keep;
-  const __m256i* table = reinterpret_cast<const __m256i*>(keep.entries);
   if ((x & 31) == 0 && (n & 31) == 0) {
-    // Whole words of opacity over whole rows, as a sprite drawn uncut has:
-    // no shifts and no tails.
-    words += x >> 5;
-    if (n == 32) {
-      // One word a row, as the most common sprites have: without the loop
-      // over words the row's pointers stay in registers.
-      for (int64_t r = 0; r < rows; ++r, d += dStep, s += sStep, words += stride) {
-        if (r + kRowsAhead < rows) FetchRow(d + kRowsAhead * dStep, 128);
-        const uint32_t bits = *words;
-        MaskGroupAvx2(table, d, s, bits);
-        MaskGroupAvx2(table, d + 32, s + 32, bits >> 8);
-        MaskGroupAvx2(table, d + 64, s + 64, bits >> 16);
-        MaskGroupAvx2(table, d + 96, s + 96, bits >> 24);
-      }
-      return;
-    }
-    for (int64_t r = 0; r < rows; ++r, d += dStep, s += sStep, words += stride) {
-      if (r + kRowsAhead < rows) FetchRow(d + kRowsAhead * dStep, 4 * n);
-      for (int32_t k = 0; k < n >> 5; ++k) {
-        const uint32_t bits = words[k];
-        uint8_t* to = d + 128 * k;
-        const uint8_t* from = s + 128 * k;
-        MaskGroupAvx2(table, to, from, bits);
-        MaskGroupAvx2(table, to + 32, from + 32, bits >> 8);
-        MaskGroupAvx2(table, to + 64, from + 64, bits >> 16);
-        MaskGroupAvx2(table, to + 96, from + 96, bits >> 24);
-      }
-    }
-    return;
+    // As a sprite drawn uncut has.
+    return CopyWordsMasked32Avx2(d, dStep, s, sStep, words + (x >> 5), stride, n >> 5, rows);
   }
+  const __m256i* table = reinterpret_cast<const __m256i*>(kKeep8.entries);
   for (int64_t r = 0; r < rows; ++r, d += dStep, s += sStep, words += stride) {
     if (r + kRowsAhead < rows) FetchRow(d + kRowsAhead * dStep, 4 * n);
     uint8_t* to = d;
@@ -293,6 +301,19 @@ __attribute__((target("avx2"))) void CopyRowsMasked32Avx2(uint8_t* d, intptr_t d
       MaskTail32(to, from, bits, j, count);
     }
   }
+}
+
+// CopyWholeMasked32's rows with AVX2, entered with the source's record:
+// its few live values stay in registers on the way to the rows.
+__attribute__((target("avx2"))) void CopyWholeMasked32Avx2(uint8_t* d, intptr_t dStep,
+                                                           const PixelRows& source,
+                                                           const uint32_t* words, int32_t stride) {
+  const int32_t n = source.width;
+  if (n & 31) {
+    return CopyRowsMasked32Avx2(d, dStep, source.top, source.step, words, stride, 0, n,
+                                source.height);
+  }
+  CopyWordsMasked32Avx2(d, dStep, source.top, source.step, words, stride, n >> 5, source.height);
 }
 
 // Rows of 32 bytes or more between bitmaps, a vector of 32 bytes at a
@@ -535,10 +556,27 @@ void CopyRowsMasked(const PixelRows& source, const OpacityBits& opacity, int32_t
   }
 }
 
+namespace {
+
+void CopyWholeMasked32Plain(uint8_t* d, intptr_t dStep, const PixelRows& source,
+                            const uint32_t* words, int32_t stride) {
+  CopyRowsMasked32(d, dStep, source.top, source.step, words, stride, 0, source.width,
+                   source.height);
+}
+
+}  // namespace
+
+WholeMasked32Copy WholeMasked32Copier() {
+#if defined(__i386__) || defined(__x86_64__)
+  if (HasAvx2()) return CopyWholeMasked32Avx2;
+#endif
+  return CopyWholeMasked32Plain;
+}
+
 void CopyWholeMasked32(const PixelRows& source, const OpacityBits& opacity,
                        const PixelRows& destination, int32_t dx, int32_t dy) {
-  CopyRowsMasked32(PixelAt(destination, dx, dy), destination.step, source.top, source.step,
-                   opacity.words, opacity.stride, 0, source.width, source.height);
+  WholeMasked32Copier()(PixelAt(destination, dx, dy), destination.step, source, opacity.words,
+                        opacity.stride);
 }
 
 void FillRowsTiled(const PixelRows& source, const OpacityBits* opacity, int32_t column, int32_t row,

@@ -53,6 +53,12 @@ void CopyRowsMasked(const PixelRows& source, const OpacityBits& opacity, int32_t
 // cut. The source has pixels and a size above 0.
 void CopyWholeMasked32(const PixelRows& source, const OpacityBits& opacity,
                        const PixelRows& destination, int32_t dx, int32_t dy);
+// The same to the destination's pixel at d, its rows dStep bytes apart,
+// through the routine that WholeMasked32Copier gives for this processor:
+// a pass over many sprites asks for it once.
+using WholeMasked32Copy = void (*)(uint8_t* d, intptr_t dStep, const PixelRows& source,
+                                   const uint32_t* words, int32_t stride);
+WholeMasked32Copy WholeMasked32Copier();
 
 // Fills the w x h rectangle at (dx, dy) of destination with source repeated
 // without end, source pixel (column, row) landing on (dx, dy), with

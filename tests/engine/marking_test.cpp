@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <deque>
 #include <random>
 #include <set>
@@ -14,6 +15,7 @@
 
 #include "module/gdi/bitmap_factory.h"
 #include "platform/win32_api.h"
+#include "tests/engine/host_scene.h"
 #include "tests/support/bitmap_pixel.h"
 
 namespace {
@@ -599,6 +601,33 @@ TEST(EraseSprite, NeedsBothBuffers) {
   EXPECT_EQ(scene.Dirty(), Cells{});
 }
 
+// The erasures' pixels are those of the last-drawn rectangles cut to the
+// view, added up for the sprites with NeedsErase only: rectangles inside,
+// across every edge, outside and empty.
+TEST(ErasuresExceed, CountsThePixelsOfTheViewThatTheErasuresRestore) {
+  std::mt19937 random(29);
+  auto any = [&random](int from, int to) {
+    return std::uniform_int_distribution<int>(from, to)(random);
+  };
+  for (int round = 0; round < 200; ++round) {
+    ViewScene scene;  // view x 0 ... 299, y 0 ... 199 at world x 100 ... 399
+    int64_t pixels = 0;
+    for (int i = any(0, 6); i > 0; --i) {
+      SpriteData& s = scene.Add(i, 0, 0, nullptr);
+      s.LastX = any(20, 420), s.LastY = any(-100, 230);
+      s.LastWidth = any(-5, 120), s.LastHeight = any(-5, 120);
+      s.NeedsErase = any(0, 3) != 0;
+      const int columns = std::min(s.LastX + s.LastWidth, 400) - std::max(s.LastX, 100);
+      const int rows = std::min(s.LastY + s.LastHeight, 200) - std::max(s.LastY, 0);
+      const int64_t cut = columns > 0 && rows > 0 ? int64_t{columns} * rows : 0;
+      EXPECT_EQ(ErasedArea(scene.surface, s), cut) << "round " << round;
+      if (s.NeedsErase) pixels += cut;
+    }
+    EXPECT_FALSE(ErasuresExceed(scene.surface, pixels)) << "round " << round;
+    EXPECT_TRUE(ErasuresExceed(scene.surface, pixels - 1)) << "round " << round;
+  }
+}
+
 TEST(DrawSprite, CopiesVisibleSpritesAndRecordsTheRectangle) {
   ViewScene scene;
   DibBitmap* picture = BitmapFactory::NewBlankBitmap(10, 10, 24);
@@ -634,6 +663,48 @@ TEST(DrawSprite, CopiesVisibleSpritesAndRecordsTheRectangle) {
   delete picture;
 }
 
+// MarkErased of every erasing sprite, then DrawSprite of every one to draw,
+// over a view restored whole: what the one pass must come to.
+void MarkErasedThenDrawEach(ViewScene& calls) {
+  calls.view->MarksWholeCells = true;
+  for (SpriteData& s : calls.sprites) {
+    if (s.NeedsErase) s.NeedsErase = MarkErased(calls.surface, s, s.NeedsDraw);
+  }
+  for (SpriteData& s : calls.sprites) {
+    if (s.NeedsDraw) DrawSprite(calls.surface, s, s.NeedsErase);
+    s.NeedsDraw = 0;
+    s.NeedsErase = 0;
+  }
+}
+
+// The cells, their parts and the sprites' rectangles and flags of the two
+// scenes are the same; with pixels, the views' pixels too.
+void ExpectSamePass(const ViewScene& pass, const ViewScene& calls, int round, bool pixels) {
+  ASSERT_EQ(pass.Dirty(), calls.Dirty()) << "round " << round;
+  ASSERT_EQ(pass.view->ChangedParts.size(), calls.view->ChangedParts.size());
+  for (size_t k = 0; k < calls.view->ChangedParts.size(); ++k) {
+    const CellPart a = calls.view->ChangedParts[k], b = pass.view->ChangedParts[k];
+    ASSERT_EQ(std::vector<int>({a.left, a.top, a.rightGap, a.bottomGap}),
+              std::vector<int>({b.left, b.top, b.rightGap, b.bottomGap}))
+        << "round " << round << " cell " << k;
+  }
+  for (size_t i = 0; i < calls.sprites.size(); ++i) {
+    const SpriteData &a = calls.sprites[i], &b = pass.sprites[i];
+    ASSERT_EQ(std::vector<int>({a.LastX, a.LastY, a.LastWidth, a.LastHeight, a.Changed, a.NeedsDraw,
+                                a.NeedsErase}),
+              std::vector<int>({b.LastX, b.LastY, b.LastWidth, b.LastHeight, b.Changed, b.NeedsDraw,
+                                b.NeedsErase}))
+        << "round " << round << " sprite " << i;
+  }
+  ASSERT_EQ(pass.view->ShowsNoSprite, calls.view->ShowsNoSprite) << "round " << round;
+  if (!pixels) return;
+  const PixelRows &a = calls.view->Rows, &b = pass.view->Rows;
+  for (int y = 0; y < a.height; ++y) {
+    ASSERT_EQ(std::memcmp(a.top + y * a.step, b.top + y * b.step, 4 * size_t(a.width)), 0)
+        << "round " << round << " row " << y;
+  }
+}
+
 // Over a view restored whole, the one pass marks the cells and parts, and
 // records the rectangles, that MarkErased of every erasing sprite and then
 // DrawSprite of every one to draw would: sprites inside, across the edges
@@ -661,35 +732,69 @@ TEST(MarkErasedAndDrawAll, MarksWhatMarkErasedThenDrawSpriteMark) {
         s.NeedsErase = erase, s.NeedsDraw = draw, s.Changed = 1;
       }
     }
-    calls.view->MarksWholeCells = true;
-    for (SpriteData& s : calls.sprites) {
-      if (s.NeedsErase) s.NeedsErase = MarkErased(calls.surface, s, s.NeedsDraw);
-    }
-    for (SpriteData& s : calls.sprites) {
-      if (s.NeedsDraw) DrawSprite(calls.surface, s, s.NeedsErase);
-      s.NeedsDraw = 0;
-      s.NeedsErase = 0;
-    }
+    MarkErasedThenDrawEach(calls);
     pass.view->MarksWholeCells = true;
     MarkErasedAndDrawAll(pass.surface);
-
-    ASSERT_EQ(pass.Dirty(), calls.Dirty()) << "round " << round;
-    ASSERT_EQ(pass.view->ChangedParts.size(), calls.view->ChangedParts.size());
-    for (size_t k = 0; k < calls.view->ChangedParts.size(); ++k) {
-      const CellPart a = calls.view->ChangedParts[k], b = pass.view->ChangedParts[k];
-      ASSERT_EQ(std::vector<int>({a.left, a.top, a.rightGap, a.bottomGap}),
-                std::vector<int>({b.left, b.top, b.rightGap, b.bottomGap}))
-          << "round " << round << " cell " << k;
-    }
-    for (size_t i = 0; i < calls.sprites.size(); ++i) {
-      const SpriteData &a = calls.sprites[i], &b = pass.sprites[i];
-      ASSERT_EQ(std::vector<int>({a.LastX, a.LastY, a.LastWidth, a.LastHeight, a.Changed,
-                                  a.NeedsDraw, a.NeedsErase}),
-                std::vector<int>({b.LastX, b.LastY, b.LastWidth, b.LastHeight, b.Changed,
-                                  b.NeedsDraw, b.NeedsErase}))
-          << "round " << round << " sprite " << i;
-    }
+    ExpectSamePass(pass, calls, round, false);
   }
+}
+
+using MarkErasedAndDrawAll32 = HostScene;
+
+// The same with masked pictures drawn to the view's 32-bit rows, some
+// wholly inside the view and some across its edges, up to a few hundred
+// of them, crowded in a corner or spread over the view, and with every
+// sprite to be drawn as well: the pixels come out as the single drawings
+// leave them, in list order.
+TEST_F(MarkErasedAndDrawAll32, DrawsAndMarksWhatTheSingleCallsDo) {
+  std::vector<DibBitmap*> pictures;
+  const int sizes[][2] = {{32, 32}, {64, 16}, {40, 24}};
+  for (const auto& size : sizes) {
+    const int w = size[0], h = size[1];
+    HostObject picture = NewPicture(w, h, 0xFFFFFF);  // white: transparent
+    host::FillPicture(picture, 2, 1, w - 9, h / 2, 0x3366CC);
+    host::FillPicture(picture, w / 3, h / 3, w / 2, h - h / 3 - 2, 0xCC3300);
+    pictures.push_back(BitmapFactory::NewBitmapFromPicture(picture, 32, true));
+    ASSERT_NE(pictures.back(), nullptr);
+    ASSERT_EQ(pictures.back()->Rows.depth, 32);
+    ASSERT_NE(pictures.back()->OpaqueBits, nullptr);
+  }
+  std::mt19937 random(23);
+  auto any = [&random](int from, int to) {
+    return std::uniform_int_distribution<int>(from, to)(random);
+  };
+  for (int round = 0; round < 60; ++round) {
+    ViewScene calls, pass;
+    for (ViewScene* scene : {&calls, &pass}) MarkDirty(scene->surface, 140, 20, 30, 10);
+    const bool everyDrawn = round % 3 == 0;
+    // World x 100 ... 400 and y 0 ... 200 are in view: crowded wholly
+    // inside its first cell, or spread beyond its edges.
+    const bool crowded = any(0, 1);
+    const int sprites = any(1, 300);
+    for (int i = 0; i < sprites; ++i) {
+      DibBitmap* picture = pictures[any(0, 2)];
+      const int x = crowded ? any(100, 160) : any(70, 410);
+      const int y = crowded ? any(0, 40) : any(-20, 210);
+      const int lastX = any(0, 3) ? x + any(-3, 3) : any(70, 410);
+      const int lastY = any(0, 3) ? y + any(-3, 3) : any(-20, 210);
+      const uint8_t erase = any(0, 1), draw = everyDrawn || any(0, 3) != 0;
+      for (ViewScene* scene : {&calls, &pass}) {
+        SpriteData& s = scene->Add(i, x, y, picture);
+        s.Visible = IsSpriteVisible(scene->surface, s);
+        s.LastX = lastX, s.LastY = lastY, s.LastWidth = picture->Width,
+        s.LastHeight = picture->Height;
+        s.NeedsErase = erase, s.Changed = 1;
+        // Every sprite is drawn whatever its flag says.
+        s.NeedsDraw = scene == &pass && everyDrawn ? any(0, 1) : draw;
+      }
+    }
+    for (ViewScene* scene : {&calls, &pass}) scene->view->ShowsNoSprite = true;
+    MarkErasedThenDrawEach(calls);
+    pass.view->MarksWholeCells = true;
+    MarkErasedAndDrawAll(pass.surface, everyDrawn);
+    ExpectSamePass(pass, calls, round, true);
+  }
+  for (DibBitmap* picture : pictures) delete picture;
 }
 
 TEST(DrawSprite, WithoutBitmapNothingChanges) {

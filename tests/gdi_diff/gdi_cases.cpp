@@ -436,6 +436,33 @@ void OwnCopies() {
   }
 }
 
+// Whole 32-bit sprites masked onto a 32-bit bitmap that holds them, as most
+// sprites are drawn: widths of whole words of opacity, one word and more,
+// and others, through the loops the processor allows and those for SSE2
+// alone.
+void OwnWholeMasked() {
+  const int sizes[][2] = {{32, 9}, {64, 5}, {40, 7}, {7, 3}};
+  for (int order = 0; order < 4; ++order) {
+    const bool sourceUp = order & 1, destUp = order & 2;
+    int i = 0;
+    for (const auto& size : sizes) {
+      ++i;
+      for (bool wide : {true, false}) {
+        Sprite sprite(size[0], size[1], 32, 260 + i, sourceUp);
+        Bitmap gdi(80, 13, 32, 280 + i, destUp), own(80, 13, 32, 280 + i, destUp);
+        const int dx = 3 * i, dy = i;
+        sprite.CopyMasked(gdi.dc, dx, dy, size[0], size[1], 0, 0, 32);
+        AllowWideLoops(wide);
+        CopyWholeMasked32(sprite.pixels.Rows(), sprite.Opacity(), own.Rows(), dx, dy);
+        AllowWideLoops(true);
+        PrintOwn(OwnName(wide ? "own-whole-masked" : "own-whole-masked-sse2", {32, 32}, sourceUp,
+                         destUp, i),
+                 own, gdi);
+      }
+    }
+  }
+}
+
 // Masked copies through GDI between any two depths, as the module makes
 // them where its loops do not serve the pair: an 8-bit destination takes the
 // mask as entries.
@@ -600,6 +627,7 @@ int main() {
   Edges();
   DibBits();
   OwnCopies();
+  OwnWholeMasked();
   MaskedRoutes();
   OwnTo32();
   OwnFills();
