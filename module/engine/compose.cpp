@@ -380,13 +380,6 @@ void ComposeFrame(SpriteSurfaceData& surface) {
       MarkForDrawAll(surface, sDrawing);
     }
 
-    // When every sprite in view is drawn again and the rectangles to erase
-    // cover more than the view, the whole view is restored in one copy: the
-    // pixels come out the same, and the cells marked are those that the
-    // single erasures would mark. A view restored already (by a scroll)
-    // needs only the marks. The copy rests on the view being the tile
-    // buffer outside the sprites' last-drawn rectangles, which sprites
-    // drawn at another scroll may have broken.
     // With every sprite counted, every one is drawn, whatever its
     // NeedsDraw says.
     bool allDrawn = true;
@@ -404,6 +397,13 @@ void ComposeFrame(SpriteSurfaceData& surface) {
       ShowBuffer(surface, *view);
     }
     SettleViewMove(surface);
+    // When every sprite in view is drawn again and the rectangles to erase
+    // cover more than the view, the whole view is restored in one copy: the
+    // pixels come out the same, and the cells marked are those that the
+    // single erasures would mark. A view restored already (by a scroll)
+    // needs only the marks. The copy rests on the view being the tile
+    // buffer outside the sprites' last-drawn rectangles, which sprites
+    // drawn at another scroll may have broken.
     bool restored = view->ShowsNoSprite;
     if (!restored && !view->HoldsStraySprites) {
       if (allDrawn && ErasuresExceed(surface, int64_t{viewWidth} * viewHeight)) {
