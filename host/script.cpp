@@ -374,20 +374,22 @@ uint8_t* Field(Object* o, const PropertyEntry& row, Value::Kind type, const char
   return o->Data() + row.parameter;
 }
 
-// Whether the handle may be used on the instance, an Integer or Boolean
-// row, as far as the checks of hot paths can tell with no name and no record.
-bool IsQuickUse(HostObject instance, const Property& p) {
-  if (p.type == Value::Object || !p.problem.empty()) return false;
+// The instance's slot when the handle, of an Integer or Boolean row, may be
+// used on it, as far as the checks of hot paths can tell with no name and no
+// record; else null.
+const ObjectSlot* QuickSlot(HostObject instance, const Property& p) {
+  if (p.type == Value::Object || !p.problem.empty()) return nullptr;
   const ObjectSlot* slot = SlotFor(instance);
-  return slot && slot->tag == Tag(p.session, KindInstance, p.classIndex);
+  return slot && slot->tag == Tag(p.session, KindInstance, p.classIndex) ? slot : nullptr;
 }
 
 // The field of a direct row on an instance the handle may be used on: what a
 // compiled script's member access pays. Null when anything needs a closer
 // look.
 uint8_t* QuickField(HostObject instance, const Property& p, void* accessor) {
-  if (accessor != DIRECT_ACCESSOR || !IsQuickUse(instance, p) || p.row.parameter < 0 ||
-      static_cast<size_t>(p.row.parameter) + FieldSize(p.type) > SlotFor(instance)->dataSize)
+  const ObjectSlot* slot = accessor == DIRECT_ACCESSOR ? QuickSlot(instance, p) : nullptr;
+  if (!slot || p.row.parameter < 0 ||
+      static_cast<size_t>(p.row.parameter) + FieldSize(p.type) > slot->dataSize)
     return nullptr;
   return static_cast<uint8_t*>(instance) + kHeaderSize + p.row.parameter;
 }
@@ -395,7 +397,7 @@ uint8_t* QuickField(HostObject instance, const Property& p, void* accessor) {
 // Whether the row's accessor is a function of the module that the handle may
 // call on the instance straight away.
 bool IsQuickAccessor(HostObject instance, const Property& p, void* accessor) {
-  return accessor && accessor != DIRECT_ACCESSOR && IsQuickUse(instance, p);
+  return accessor && accessor != DIRECT_ACCESSOR && QuickSlot(instance, p);
 }
 
 }  // namespace
