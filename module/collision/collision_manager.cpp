@@ -148,21 +148,36 @@ bool Exact(const Box& box, const DibBitmap& bitmap) {
   return (box.right - box.left == bitmap.Width) & (box.bottom - box.top == bitmap.Height);
 }
 
-// The word test of an overlap at most 32 columns wide that lies inside two
-// packed masks: one word of each per row.
-bool NarrowPixelsMeet(const DibBitmap& bitmapA, int16_t xA, int16_t yA, const DibBitmap& bitmapB,
-                      int16_t xB, int16_t yB, int32_t width, int32_t height) {
+// The word test of two exact boxes that meet, where A's mask is at most 32
+// columns wide and both masks are packed: one word of each per row of the
+// overlap. Exact boxes do not wrap, so plain arithmetic is the 16-bit one.
+inline bool NarrowPixelsMeet(const DibBitmap& bitmapA, const Box& boxA, const DibBitmap& bitmapB,
+                             const Box& boxB) {
+  const int32_t left = std::max(boxA.left, boxB.left), right = std::min(boxA.right, boxB.right);
+  const int32_t top = std::max(boxA.top, boxB.top), bottom = std::min(boxA.bottom, boxB.bottom);
+  const int32_t width = right - left;
+  if (width <= 0 || bottom <= top) return false;
   const uint64_t keep = (2ull << (width - 1)) - 1;
-  const uint32_t* rowA = OpaqueRow(bitmapA, yA) + (xA >> 5);
-  const uint32_t* rowB = OpaqueRow(bitmapB, yB) + (xB >> 5);
+  const int32_t xA = left - boxA.left, xB = left - boxB.left;
+  const uint32_t* rowA = OpaqueRow(bitmapA, top - boxA.top) + (xA >> 5);
+  const uint32_t* rowB = OpaqueRow(bitmapB, top - boxB.top) + (xB >> 5);
   const int32_t shiftA = xA & 31, shiftB = xB & 31;
   const int32_t strideA = bitmapA.OpaqueStride, strideB = bitmapB.OpaqueStride;
-  for (int32_t r = height; r > 0; --r) {
+  for (int32_t r = bottom - top; r > 0; --r) {
     if ((PairAt(rowA) >> shiftA) & (PairAt(rowB) >> shiftB) & keep) return true;
     rowA += strideA;
     rowB += strideB;
   }
   return false;
+}
+
+// Whether A can take the narrow test against any exact packed B.
+bool IsNarrow(const DibBitmap& bitmap, const Box& box) {
+  return bitmap.OpaqueBits && bitmap.Width <= 32 && Exact(box, bitmap);
+}
+
+bool IsNarrowPartner(const DibBitmap& bitmap, const Box& box) {
+  return bitmap.OpaqueBits && Exact(box, bitmap);
 }
 
 // The pixel test over the overlap of two boxes that meet, in their 16-bit
@@ -178,9 +193,8 @@ bool OpaquePixelsMeet(const DibBitmap& bitmapA, const Box& boxA, const DibBitmap
                 yA = static_cast<int16_t>(top - boxA.top);
   const int16_t xB = static_cast<int16_t>(left - boxB.left),
                 yB = static_cast<int16_t>(top - boxB.top);
-  if (width <= 32 && bitmapA.OpaqueBits && bitmapB.OpaqueBits && Exact(boxA, bitmapA) &&
-      Exact(boxB, bitmapB)) {
-    return NarrowPixelsMeet(bitmapA, xA, yA, bitmapB, xB, yB, width, height);
+  if (width <= 32 && IsNarrowPartner(bitmapA, boxA) && IsNarrowPartner(bitmapB, boxB)) {
+    return NarrowPixelsMeet(bitmapA, boxA, bitmapB, boxB);
   }
   if (!HasPackedOpacity(bitmapA) || !HasPackedOpacity(bitmapB)) {
     return MaskPixelsMeet(bitmapA, xA, yA, bitmapB, xB, yB, width, height);
@@ -400,6 +414,7 @@ void CollisionManager::Detect(void* handler) {
     if (groupA == 0 || !a->Bitmap) continue;
     Box boxA = BoxOf(*a);
     Sides sidesA = SidesOf(boxA);
+    bool narrowA = IsNarrow(*a->Bitmap, boxA);
     // Slots below j are still to be tested, eight at a time: the boxes of
     // each eight down from j's until some meet, then the few that meet, from
     // the highest slot.
@@ -423,7 +438,12 @@ void CollisionManager::Detect(void* handler) {
         // The entry holds B's box and bitmap as B holds them now.
         const Box boxB = {entry->place[2 * lane], entry->place[2 * lane + 1], entry->end[2 * lane],
                           entry->end[2 * lane + 1]};
-        if (!OpaquePixelsMeet(*a->Bitmap, boxA, *entry->bitmap[lane], boxB)) continue;
+        const DibBitmap& bitmapB = *entry->bitmap[lane];
+        if (narrowA && IsNarrowPartner(bitmapB, boxB)
+                ? !NarrowPixelsMeet(*a->Bitmap, boxA, bitmapB, boxB)
+                : !OpaquePixelsMeet(*a->Bitmap, boxA, bitmapB, boxB)) {
+          continue;
+        }
         raise(control, a->SpriteInstance, b.SpriteInstance);
         ++calls;
         if (BitmapsFreed != freed) {
@@ -435,6 +455,7 @@ void CollisionManager::Detect(void* handler) {
         // again, and A is where it is now.
         boxA = BoxOf(*a);
         sidesA = SidesOf(boxA);
+        narrowA = IsNarrow(*a->Bitmap, boxA);
         j = base + lane;
         break;
       }
