@@ -261,8 +261,6 @@ void ReadEntry(Entry& entry, uint32_t calls) {
   if (changed) ReadSizes(entry);
   Store(entry.place, low);
   Store(entry.place + 8, high);
-  Store(entry.end, _mm_add_epi16(low, Load(entry.extent)));
-  Store(entry.end + 8, _mm_add_epi16(high, Load(entry.extent + 8)));
   entry.readAt = calls;
 }
 
@@ -282,10 +280,13 @@ Sides SidesOf(const Box& a) {
 // Bit k set: the entry's slot k holds a bitmap and its box meets A's. A pair
 // of lanes misses where B begins past A's end or ends before A's start.
 uint32_t BoxesMeetEntry(const Sides& a, const Entry& entry) {
-  const __m128i missLow = _mm_or_si128(_mm_cmpgt_epi16(Load(entry.place), a.farCorner),
-                                       _mm_cmpgt_epi16(a.nearCorner, Load(entry.end)));
-  const __m128i missHigh = _mm_or_si128(_mm_cmpgt_epi16(Load(entry.place + 8), a.farCorner),
-                                        _mm_cmpgt_epi16(a.nearCorner, Load(entry.end + 8)));
+  const __m128i low = Load(entry.place), high = Load(entry.place + 8);
+  const __m128i endLow = _mm_add_epi16(low, Load(entry.extent));
+  const __m128i endHigh = _mm_add_epi16(high, Load(entry.extent + 8));
+  const __m128i missLow = _mm_or_si128(_mm_cmpgt_epi16(low, a.farCorner),
+                                       _mm_cmpgt_epi16(a.nearCorner, endLow));
+  const __m128i missHigh = _mm_or_si128(_mm_cmpgt_epi16(high, a.farCorner),
+                                        _mm_cmpgt_epi16(a.nearCorner, endHigh));
   // A lane's two words pack to one that is zero only where neither missed.
   const __m128i met = _mm_cmpeq_epi16(_mm_packs_epi32(missLow, missHigh), _mm_setzero_si128());
   return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(met, met))) & entry.drawn;
@@ -436,8 +437,9 @@ void CollisionManager::Detect(void* handler) {
         const SpriteData& b = *entry->sprite[lane];
         if (groupA >= 0 && b.Group == groupA) continue;
         // The entry holds B's box and bitmap as B holds them now.
-        const Box boxB = {entry->place[2 * lane], entry->place[2 * lane + 1], entry->end[2 * lane],
-                          entry->end[2 * lane + 1]};
+        const int16_t x = entry->place[2 * lane], y = entry->place[2 * lane + 1];
+        const Box boxB = {x, y, static_cast<int16_t>(x + entry->extent[2 * lane]),
+                          static_cast<int16_t>(y + entry->extent[2 * lane + 1])};
         const DibBitmap& bitmapB = *entry->bitmap[lane];
         if (narrowA && IsNarrowPartner(bitmapB, boxB)
                 ? !NarrowPixelsMeet(*a->Bitmap, boxA, bitmapB, boxB)

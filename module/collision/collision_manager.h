@@ -32,7 +32,7 @@ class CollisionManager {
   // the same bitmap, as long as no bitmap has been freed since they were
   // read (the detection then marks every entry's sizes unread).
   struct Entry {
-    int16_t place[16], end[16], extent[16];
+    int16_t place[16], extent[16];
     const DibBitmap* bitmap[8];
     const SpriteData* sprite[8];
     uint32_t drawn;  // bit k: slot k holds a bitmap
