@@ -148,9 +148,9 @@ bool Exact(const Box& box, const DibBitmap& bitmap) {
   return (box.right - box.left == bitmap.Width) & (box.bottom - box.top == bitmap.Height);
 }
 
-// The word test of two exact boxes that meet, where A's mask is at most 32
-// columns wide and both masks are packed: one word of each per row of the
-// overlap. Exact boxes do not wrap, so plain arithmetic is the 16-bit one.
+// The word test of two exact boxes whose overlap is at most 32 columns wide,
+// both masks packed: one word of each per row of the overlap. Exact boxes do
+// not wrap, so plain arithmetic gives the 16-bit one.
 inline bool NarrowPixelsMeet(const DibBitmap& bitmapA, const Box& boxA, const DibBitmap& bitmapB,
                              const Box& boxB) {
   const int32_t left = std::max(boxA.left, boxB.left), right = std::min(boxA.right, boxB.right);
@@ -171,13 +171,14 @@ inline bool NarrowPixelsMeet(const DibBitmap& bitmapA, const Box& boxA, const Di
   return false;
 }
 
-// Whether A can take the narrow test against any exact packed B.
-bool IsNarrow(const DibBitmap& bitmap, const Box& box) {
-  return bitmap.OpaqueBits && bitmap.Width <= 32 && Exact(box, bitmap);
+// Whether a bitmap at its box may take the word test.
+bool TakesWordTest(const DibBitmap& bitmap, const Box& box) {
+  return bitmap.OpaqueBits && Exact(box, bitmap);
 }
 
-bool IsNarrowPartner(const DibBitmap& bitmap, const Box& box) {
-  return bitmap.OpaqueBits && Exact(box, bitmap);
+// A at most 32 columns wide: every overlap with it is narrow.
+bool IsNarrow(const DibBitmap& bitmap, const Box& box) {
+  return bitmap.Width <= 32 && TakesWordTest(bitmap, box);
 }
 
 // The pixel test over the overlap of two boxes that meet, in their 16-bit
@@ -193,7 +194,7 @@ bool OpaquePixelsMeet(const DibBitmap& bitmapA, const Box& boxA, const DibBitmap
                 yA = static_cast<int16_t>(top - boxA.top);
   const int16_t xB = static_cast<int16_t>(left - boxB.left),
                 yB = static_cast<int16_t>(top - boxB.top);
-  if (width <= 32 && IsNarrowPartner(bitmapA, boxA) && IsNarrowPartner(bitmapB, boxB)) {
+  if (width <= 32 && TakesWordTest(bitmapA, boxA) && TakesWordTest(bitmapB, boxB)) {
     return NarrowPixelsMeet(bitmapA, boxA, bitmapB, boxB);
   }
   if (!HasPackedOpacity(bitmapA) || !HasPackedOpacity(bitmapB)) {
@@ -283,10 +284,10 @@ uint32_t BoxesMeetEntry(const Sides& a, const Entry& entry) {
   const __m128i low = Load(entry.place), high = Load(entry.place + 8);
   const __m128i endLow = _mm_add_epi16(low, Load(entry.extent));
   const __m128i endHigh = _mm_add_epi16(high, Load(entry.extent + 8));
-  const __m128i missLow = _mm_or_si128(_mm_cmpgt_epi16(low, a.farCorner),
-                                       _mm_cmpgt_epi16(a.nearCorner, endLow));
-  const __m128i missHigh = _mm_or_si128(_mm_cmpgt_epi16(high, a.farCorner),
-                                        _mm_cmpgt_epi16(a.nearCorner, endHigh));
+  const __m128i missLow =
+      _mm_or_si128(_mm_cmpgt_epi16(low, a.farCorner), _mm_cmpgt_epi16(a.nearCorner, endLow));
+  const __m128i missHigh =
+      _mm_or_si128(_mm_cmpgt_epi16(high, a.farCorner), _mm_cmpgt_epi16(a.nearCorner, endHigh));
   // A lane's two words pack to one that is zero only where neither missed.
   const __m128i met = _mm_cmpeq_epi16(_mm_packs_epi32(missLow, missHigh), _mm_setzero_si128());
   return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(met, met))) & entry.drawn;
@@ -441,7 +442,7 @@ void CollisionManager::Detect(void* handler) {
         const Box boxB = {x, y, static_cast<int16_t>(x + entry->extent[2 * lane]),
                           static_cast<int16_t>(y + entry->extent[2 * lane + 1])};
         const DibBitmap& bitmapB = *entry->bitmap[lane];
-        if (narrowA && IsNarrowPartner(bitmapB, boxB)
+        if (narrowA && TakesWordTest(bitmapB, boxB)
                 ? !NarrowPixelsMeet(*a->Bitmap, boxA, bitmapB, boxB)
                 : !OpaquePixelsMeet(*a->Bitmap, boxA, bitmapB, boxB)) {
           continue;
