@@ -157,14 +157,22 @@ inline bool NarrowPixelsMeet(const DibBitmap& bitmapA, const Box& boxA, const Di
   const int32_t top = std::max(boxA.top, boxB.top), bottom = std::min(boxA.bottom, boxB.bottom);
   const int32_t width = right - left;
   if (width <= 0 || bottom <= top) return false;
-  const uint64_t keep = (2ull << (width - 1)) - 1;
+  const uint32_t keep = static_cast<uint32_t>((2ull << (width - 1)) - 1);
   const int32_t xA = left - boxA.left, xB = left - boxB.left;
   const uint32_t* rowA = OpaqueRow(bitmapA, top - boxA.top) + (xA >> 5);
   const uint32_t* rowB = OpaqueRow(bitmapB, top - boxB.top) + (xB >> 5);
-  const int32_t shiftA = xA & 31, shiftB = xB & 31;
+  // A row's word and the next, shifted as one 64-bit lane: a 32-bit build
+  // has no 64-bit shift of its own.
+  const __m128i shiftA = _mm_cvtsi32_si128(xA & 31), shiftB = _mm_cvtsi32_si128(xB & 31);
   const int32_t strideA = bitmapA.OpaqueStride, strideB = bitmapB.OpaqueStride;
   for (int32_t r = bottom - top; r > 0; --r) {
-    if ((PairAt(rowA) >> shiftA) & (PairAt(rowB) >> shiftB) & keep) return true;
+    const __m128i wordsA =
+        _mm_srl_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowA)), shiftA);
+    const __m128i wordsB =
+        _mm_srl_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowB)), shiftB);
+    if (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_and_si128(wordsA, wordsB))) & keep) {
+      return true;
+    }
     rowA += strideA;
     rowB += strideB;
   }
