@@ -320,6 +320,24 @@ __attribute__((target("avx2"))) void CopyWholeMasked32Avx2(uint8_t* d, intptr_t 
 // time; the last vector of a row overlaps the one before it.
 __attribute__((target("avx2"))) void CopyRowsAvx2(uint8_t* d, intptr_t dStep, const uint8_t* s,
                                                   intptr_t sStep, size_t bytes, int64_t rows) {
+  if (bytes <= 128) {
+    // A sprite's erasure, most often: four vectors that overlap as the row
+    // needs, all read before any is written, so that no read waits on a
+    // write whose address it may share in its low bits.
+    const size_t last = bytes - 32, second = std::min<size_t>(32, last),
+                 third = std::min<size_t>(64, last);
+    for (int64_t r = 0; r < rows; ++r, d += dStep, s += sStep) {
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + second));
+      const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + third));
+      const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + last));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), a);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + second), b);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + third), c);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + last), e);
+    }
+    return;
+  }
   for (int64_t r = 0; r < rows; ++r, d += dStep, s += sStep) {
     size_t i = 0;
     for (; i + 32 <= bytes; i += 32) {
