@@ -655,7 +655,8 @@ void MarkErasedAndDrawAll(SpriteSurfaceData& surface, bool everyDrawn) {
     noted.Mark(surface);
     return;
   }
-  InsideDraws draws = {at, noted, WholeMasked32Copier(), view->Rows.top, view->Rows.step, false};
+  InsideDraws draws = {
+      at, noted, WholeMasked32CopierOntoClearTops(), view->Rows.top, view->Rows.step, false};
   // A view restored whole is restored because the sprites' erasures cover
   // more than all of it: most often their marks reach every cell early in
   // the pass, after which they change nothing. A look for a cell not noted

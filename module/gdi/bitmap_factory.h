@@ -20,16 +20,17 @@ class BitmapFactory {
   // Transparent where the source has a mask; null bitmaps copy nothing.
   static void CopyMasked(DibBitmap* source, int32_t sx, int32_t sy, int32_t w, int32_t h,
                          DibBitmap* destination, int32_t dx, int32_t dy);
-  // CopyMasked of the whole source to (dx, dy), where the caller has found
-  // all of it inside the destination.
+  // CopyMasked of the whole source to (dx, dy) of a view, where the caller
+  // has found all of it inside: the view's 32-bit pixels keep their unused
+  // top byte clear.
   // Inline: most sprites of a frame come this way.
   static void CopyMaskedInside(DibBitmap* source, DibBitmap* destination, int32_t dx, int32_t dy) {
     // A masked sprite over a view, both of 32 bits: straight to the rows.
     const int32_t w = source->Width, h = source->Height;
     if (source->Rows.depth == 32 && destination->Rows.depth == 32 && source->Mask &&
         source->OpaqueBits && source->Pixels && destination->Pixels && w > 0 && h > 0) {
-      CopyWholeMasked32(source->Rows, {source->OpaqueBits, source->OpaqueStride}, destination->Rows,
-                        dx, dy);
+      CopyWholeMasked32OntoClearTops(source->Rows, {source->OpaqueBits, source->OpaqueStride},
+                                     destination->Rows, dx, dy);
       return;
     }
     CopyMasked(source, 0, 0, w, h, destination, dx, dy);

@@ -363,6 +363,40 @@ const bool gHasAvx2 = [] {
 bool HasAvx2() { return gHasAvx2 && gWideLoopsAllowed; }
 #endif
 
+#if defined(__x86_64__)
+// Stores of pixels under a mask (AVX-512), where the processor has them.
+const bool gHasAvx512 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") != 0;
+}();
+
+bool HasAvx512() { return gHasAvx512 && gWideLoopsAllowed; }
+
+// CopyWholeMasked32Avx2 onto clear top bytes: only the opaque pixels are
+// stored, sixteen under one mask, and the destination is not read. Widths
+// of whole words of opacity; others go as CopyWholeMasked32Avx2 takes them.
+__attribute__((target("avx512f"))) void CopyWholeMasked32Avx512(uint8_t* d, intptr_t dStep,
+                                                                const PixelRows& source,
+                                                                const uint32_t* words,
+                                                                int32_t stride) {
+  const int32_t n = source.width;
+  if (n & 31) return CopyWholeMasked32Avx2(d, dStep, source, words, stride);
+  const uint8_t* s = source.top;
+  const intptr_t sStep = source.step;
+  const int32_t perRow = n >> 5;
+  for (int64_t r = 0; r < source.height; ++r, d += dStep, s += sStep, words += stride) {
+    for (int32_t k = 0; k < perRow; ++k) {
+      const uint32_t bits = words[k];
+      uint8_t* to = d + 128 * k;
+      const uint8_t* from = s + 128 * k;
+      _mm512_mask_storeu_epi32(to, static_cast<__mmask16>(bits), _mm512_loadu_si512(from));
+      _mm512_mask_storeu_epi32(to + 64, static_cast<__mmask16>(bits >> 16),
+                               _mm512_loadu_si512(from + 64));
+    }
+  }
+}
+#endif
+
 __attribute__((always_inline)) inline void CopyRowsMasked32(uint8_t* d, intptr_t dStep,
                                                             const uint8_t* s, intptr_t sStep,
                                                             const uint32_t* words, int32_t stride,
@@ -591,10 +625,23 @@ WholeMasked32Copy WholeMasked32Copier() {
   return CopyWholeMasked32Plain;
 }
 
+WholeMasked32Copy WholeMasked32CopierOntoClearTops() {
+#if defined(__x86_64__)
+  if (HasAvx512()) return CopyWholeMasked32Avx512;
+#endif
+  return WholeMasked32Copier();
+}
+
 void CopyWholeMasked32(const PixelRows& source, const OpacityBits& opacity,
                        const PixelRows& destination, int32_t dx, int32_t dy) {
   WholeMasked32Copier()(PixelAt(destination, dx, dy), destination.step, source, opacity.words,
                         opacity.stride);
+}
+
+void CopyWholeMasked32OntoClearTops(const PixelRows& source, const OpacityBits& opacity,
+                                    const PixelRows& destination, int32_t dx, int32_t dy) {
+  WholeMasked32CopierOntoClearTops()(PixelAt(destination, dx, dy), destination.step, source,
+                                     opacity.words, opacity.stride);
 }
 
 void FillRowsTiled(const PixelRows& source, const OpacityBits* opacity, int32_t column, int32_t row,

@@ -59,6 +59,14 @@ void CopyWholeMasked32(const PixelRows& source, const OpacityBits& opacity,
 using WholeMasked32Copy = void (*)(uint8_t* d, intptr_t dStep, const PixelRows& source,
                                    const uint32_t* words, int32_t stride);
 WholeMasked32Copy WholeMasked32Copier();
+// The same for a destination whose pixels all have their unused top byte
+// clear, as the view keeps them. A transparent pixel of the source holds
+// black with a clear top byte, so keeping the destination's pixel there
+// gives what the masked copy gives: the routine may leave such pixels
+// unwritten, and does where the processor stores pixels under a mask.
+WholeMasked32Copy WholeMasked32CopierOntoClearTops();
+void CopyWholeMasked32OntoClearTops(const PixelRows& source, const OpacityBits& opacity,
+                                    const PixelRows& destination, int32_t dx, int32_t dy);
 
 // Fills the w x h rectangle at (dx, dy) of destination with source repeated
 // without end, source pixel (column, row) landing on (dx, dy), with
