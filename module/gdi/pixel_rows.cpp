@@ -395,6 +395,18 @@ __attribute__((target("avx512f"))) void CopyWholeMasked32Avx512(uint8_t* d, intp
     }
   }
 }
+
+// Rows of 128 bytes, a 32-pixel sprite's erasure at 32 bits: two vectors a
+// row, both read before either is written.
+__attribute__((target("avx512f"))) void CopyRows128Avx512(uint8_t* d, intptr_t dStep,
+                                                          const uint8_t* s, intptr_t sStep,
+                                                          int64_t rows) {
+  for (int64_t r = 0; r < rows; ++r, d += dStep, s += sStep) {
+    const __m512i a = _mm512_loadu_si512(s), b = _mm512_loadu_si512(s + 64);
+    _mm512_storeu_si512(d, a);
+    _mm512_storeu_si512(d + 64, b);
+  }
+}
 #endif
 
 __attribute__((always_inline)) inline void CopyRowsMasked32(uint8_t* d, intptr_t dStep,
@@ -472,6 +484,9 @@ void CopyRectangle(const PixelRows& source, const PixelRows& destination, const 
     for (int64_t r = 0; r < rows; ++r, d += dStep, s += sStep) std::memcpy(d, s, bytes);
     return;
   }
+#if defined(__x86_64__)
+  if (S == D && bytes == 128 && HasAvx512()) return CopyRows128Avx512(d, dStep, s, sStep, rows);
+#endif
 #if defined(__i386__) || defined(__x86_64__)
   if (S == D && bytes >= 32 && HasAvx2()) return CopyRowsAvx2(d, dStep, s, sStep, bytes, rows);
 #endif
