@@ -503,9 +503,9 @@ bool EraseSprite(SpriteSurfaceData& surface, SpriteData& sprite, bool drawnNext)
   int32_t vx, vy;
   const ViewAt at = ViewOf(surface);
   if (!ErasedRect(at, sprite, vx, vy)) return false;
-  BitmapFactory::CopyMasked(surface.TileBuffer, Wrap(int64_t{vx} + surface.TileOriginX),
-                            Wrap(int64_t{vy} + surface.TileOriginY), sprite.LastWidth,
-                            sprite.LastHeight, surface.ViewBitmap, vx, vy);
+  BitmapFactory::CopyUnmasked(surface.TileBuffer, Wrap(int64_t{vx} + surface.TileOriginX),
+                              Wrap(int64_t{vy} + surface.TileOriginY), sprite.LastWidth,
+                              sprite.LastHeight, surface.ViewBitmap, vx, vy);
   return MarkOrLeave(at, sprite, vx, vy, drawnNext,
                      [&surface](auto... r) { MarkDirty(surface, r...); });
 }

@@ -595,6 +595,11 @@ void CopyRows(const PixelRows& source, int32_t sx, int32_t sy, int32_t w, int32_
   }
 }
 
+void CopyRowsInside32(const PixelRows& source, int32_t sx, int32_t sy, int32_t w, int32_t h,
+                      const PixelRows& destination, int32_t dx, int32_t dy) {
+  CopyRectangle<4, 4>(source, destination, Cut{sx, sy, w, h, dx, dy, false});
+}
+
 void CopyRowsTo32(const PixelRows& source, int32_t sx, int32_t sy, int32_t w, int32_t h,
                   const PixelRows& destination, int32_t dx, int32_t dy) {
   const Cut c = CutCopy(source, sx, sy, w, h, destination, dx, dy);

@@ -32,6 +32,11 @@ bool CopiesInMemory(int32_t sourceDepth, int32_t destinationDepth);
 void CopyRows(const PixelRows& source, int32_t sx, int32_t sy, int32_t w, int32_t h,
               const PixelRows& destination, int32_t dx, int32_t dy);
 
+// CopyRows between two different 32-bit bitmaps of a rectangle with pixels
+// in both, where the caller has found it inside both: nothing to cut.
+void CopyRowsInside32(const PixelRows& source, int32_t sx, int32_t sy, int32_t w, int32_t h,
+                      const PixelRows& destination, int32_t dx, int32_t dy);
+
 // SRCCOPY of the w x h rectangle at (sx, sy) of source, of any depth above, to
 // (dx, dy) of the 32-bit destination, as a screen takes the pixels.
 void CopyRowsTo32(const PixelRows& source, int32_t sx, int32_t sy, int32_t w, int32_t h,
