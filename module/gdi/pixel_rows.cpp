@@ -322,8 +322,8 @@ __attribute__((target("avx2"))) void CopyRowsAvx2(uint8_t* d, intptr_t dStep, co
                                                   intptr_t sStep, size_t bytes, int64_t rows) {
   if (bytes <= 128) {
     // A sprite's erasure, most often: four vectors that overlap as the row
-    // needs, all read before any is written, so that no read waits on a
-    // write whose address it may share in its low bits.
+    // needs, all read before any is written, which measures faster than
+    // reads and writes in turn.
     const size_t last = bytes - 32, second = std::min<size_t>(32, last),
                  third = std::min<size_t>(64, last);
     for (int64_t r = 0; r < rows; ++r, d += dStep, s += sStep) {
