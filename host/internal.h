@@ -147,6 +147,7 @@ struct ObjectIndex {
   ObjectSlot* slots = nullptr;
   size_t mask = 0;  // capacity - 1, a power of two less one
   size_t count = 0;
+  uint64_t changes = 0;  // every slot added, dropped, moved or retagged counts one
 };
 extern ObjectIndex gObjects;
 inline size_t SlotOf(HostObject handle) {

@@ -22,6 +22,7 @@ void Retag(Object* object, uint64_t tag) {
   size_t i = SlotOf(handle);
   while (gObjects.slots[i].handle != handle) i = (i + 1) & gObjects.mask;
   gObjects.slots[i].tag = tag;
+  gObjects.changes++;
 }
 
 namespace {
@@ -71,6 +72,7 @@ void PutInIndex(const ObjectSlot& slot) {
   size_t i = SlotOf(slot.handle);
   while (gObjects.slots[i].handle) i = (i + 1) & gObjects.mask;
   gObjects.slots[i] = slot;
+  gObjects.changes++;
 }
 
 // Takes the object into the index, which then owns it; the table doubles
@@ -99,6 +101,7 @@ void DropFromIndex(HostObject handle) {
   delete gObjects.slots[hole].object;
   gObjects.slots[hole] = {};
   gObjects.count--;
+  gObjects.changes++;
   for (size_t i = (hole + 1) & gObjects.mask; gObjects.slots[i].handle;
        i = (i + 1) & gObjects.mask) {
     const size_t home = SlotOf(gObjects.slots[i].handle);

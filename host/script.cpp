@@ -727,15 +727,41 @@ __attribute__((noinline)) bool RaisedOnSlowly(HostObject control, const char* wh
   return FindInstance(control, who) != nullptr;
 }
 
+// A handle the index found as asked, while the index stays as it was: the
+// events of a run repeat their control, and a collision its first sprite.
+struct Found {
+  HostObject handle = nullptr;
+  uint64_t asked = 0;  // the tag looked for, or the session
+  uint64_t changes = 0;
+};
+
+inline bool FoundAgain(const Found& found, HostObject handle, uint64_t asked) {
+  return handle && found.handle == handle && found.asked == asked &&
+         found.changes == gObjects.changes;
+}
+
 // The control the plug-in raises an event on: a live instance.
 inline bool RaisedOn(HostObject control, const char* who) {
+  static Found last;
+  const int session = CurrentSession();
+  if (FoundAgain(last, control, session)) return true;
   const ObjectSlot* slot = SlotFor(control);
-  if (slot && IsInstanceTag(slot->tag, CurrentSession())) return true;
+  if (slot && IsInstanceTag(slot->tag, session)) {
+    last = {control, static_cast<uint64_t>(session), gObjects.changes};
+    return true;
+  }
   return RaisedOnSlowly(control, who);
 }
 
 inline bool SpriteArgument(HostObject sprite, uint64_t spriteTag, const char* who) {
   return !sprite || Tagged(sprite, spriteTag) || Admits(ObjectType::Sprite, sprite, who);
+}
+
+inline bool SpriteArgument(HostObject sprite, uint64_t spriteTag, const char* who, Found& last) {
+  if (FoundAgain(last, sprite, spriteTag)) return true;
+  if (!sprite || !Tagged(sprite, spriteTag)) return SpriteArgument(sprite, spriteTag, who);
+  last = {sprite, spriteTag, gObjects.changes};
+  return true;
 }
 
 // The handlers the plug-in calls. Each finds the script's function anew and
@@ -775,7 +801,8 @@ void CollisionTrampoline(HostObject control, HostObject sprite1, HostObject spri
   Handlers* h = HandlersOf(control);
   if (!h || !h->collision) return;
   const uint64_t spriteTag = Tag(CurrentSession(), KindInstance, gSession.spriteClass);
-  if (!SpriteArgument(sprite1, spriteTag, "Collision handler: argument 1") ||
+  static Found first;
+  if (!SpriteArgument(sprite1, spriteTag, "Collision handler: argument 1", first) ||
       !SpriteArgument(sprite2, spriteTag, "Collision handler: argument 2")) {
     return;
   }

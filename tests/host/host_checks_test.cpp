@@ -156,6 +156,23 @@ TEST_F(Checks, EventArgumentsMustBeOfTheirDeclaredType) {
                           HasSubstr("PaintTile handler: argument 1: null for a Graphics object")));
 }
 
+// The host checks an event's repeated objects once while no object comes or
+// goes; one that has gone since is found out at its next event.
+TEST_F(Checks, AnEventObjectGoneSinceItsLastEventIsRefused) {
+  int collisions = 0;
+  host::OnCollision(surface, [&](HostObject, HostObject) { collisions++; });
+  auto collision = reinterpret_cast<CollisionHandler>(Handler("Collision"));
+  ASSERT_NE(collision, nullptr);
+  HostObject other = host::NewInstance("Sprite");
+  collision(surface, other, sprite);
+  collision(surface, other, sprite);
+  EXPECT_EQ(collisions, 2);
+  host::Unlock(other);  // the script's only reference: the sprite is freed
+  collision(surface, other, sprite);
+  EXPECT_EQ(collisions, 2);
+  EXPECT_THAT(host::LedgerErrors(), ElementsAre(HasSubstr("Collision handler: argument 1: ")));
+}
+
 TEST_F(Checks, IntegerAndBooleanAreApart) {
   const int32_t depth = host::Get(surface, "Depth").i;
   const struct {
