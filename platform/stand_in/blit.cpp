@@ -725,50 +725,32 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, i
 // order (top-down: the highest first), and (sx, sy) is the lower left
 // corner of the source rectangle in the DIB. So the band is a bitmap of
 // those scans, and the copy a SRCCOPY from it, cut to the band as to any
-// source. Served: 8, 16 (5-5-5), 24 and 32 bits, BI_RGB, DIB_RGB_COLORS, onto
-// a colour bitmap.
+// source. Served: 32 bits, BI_RGB, DIB_RGB_COLORS, onto a colour bitmap.
 int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int sx, int sy, UINT start,
                       UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) {
   GdiCalls().dibCopies++;
   int done = 0;
   const BITMAPINFOHEADER* header = info ? &info->bmiHeader : nullptr;
-  PixelFormat format = FormatMono;
-  if (header) {
-    format = header->biBitCount == 8    ? FormatIndex8
-             : header->biBitCount == 16 ? FormatRgb555
-             : header->biBitCount == 24 ? FormatBgr24
-             : header->biBitCount == 32 ? FormatBgrx32
-                                        : FormatMono;
-  }
   if (IsLiveDC(dc) && bits && header && usage == DIB_RGB_COLORS &&
       header->biSize >= sizeof(BITMAPINFOHEADER) && header->biPlanes == 1 &&
-      header->biCompression == BI_RGB && header->biWidth > 0 && header->biHeight != 0 &&
-      header->biHeight != INT32_MIN && format != FormatMono &&
-      !(format == FormatIndex8 && header->biClrUsed > 256) && dc->bitmap->format != FormatMono) {
+      header->biBitCount == 32 && header->biCompression == BI_RGB && header->biWidth > 0 &&
+      header->biHeight != 0 && header->biHeight != INT32_MIN && dc->bitmap->format != FormatMono) {
     const long long scans = header->biHeight < 0 ? -header->biHeight : header->biHeight;
     const long long band = std::min<long long>(lines, std::max(0LL, scans - start));
     StandInGdiObject source = {};
     source.kind = KindBitmap;
     source.width = header->biWidth;
     source.height = static_cast<int>(band);
-    source.format = format;
-    source.stride = (static_cast<long>(header->biWidth) * header->biBitCount + 31) / 32 * 4;
+    source.format = FormatBgrx32;
+    source.stride = 4L * header->biWidth;
     const bool topDown = header->biHeight < 0;
     uint8_t* first = static_cast<uint8_t*>(const_cast<void*>(bits));
     source.top = topDown ? first : first + (band - 1) * source.stride;
     source.rowStep = topDown ? source.stride : -source.stride;
-    if (format == FormatIndex8) {
-      // The table follows the header; entries it leaves out are black.
-      const RGBQUAD* table =
-          reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const uint8_t*>(info) + header->biSize);
-      const int count = header->biClrUsed ? static_cast<int>(header->biClrUsed) : 256;
-      std::memcpy(source.colours, table, count * sizeof(RGBQUAD));
-      for (RGBQUAD& c : source.colours) c.rgbReserved = 0;
-    }
     // The rectangle's top row, scan sy + height - 1, is this row of the band.
     const long long top = start + band - (static_cast<long long>(sy) + height);
-    const long long w = std::min<long long>(width, INT32_MAX),
-                    h = std::min<long long>(height, INT32_MAX);
+    const long long w = std::min<long long>(width, INT32_MAX);
+    const long long h = std::min<long long>(height, INT32_MAX);
     if (band > 0 && top >= INT32_MIN && top <= INT32_MAX &&
         Blit(dc, x, y, static_cast<int>(w), static_cast<int>(h), &source, 0, sx,
              static_cast<int>(top), SRCCOPY, GdiCalls().dibPixels))

@@ -135,8 +135,9 @@ TEST_F(Screen, CopyWithoutTargetOrPixelsDoesNothing) {
 }
 
 // Through a 32-bit copy of the view's pixels (Windows' way) and straight
-// (the stand-in's), copies land the same: whole views, cells, and
-// rectangles cut at the view's edges.
+// (the stand-in's), from the pixels' memory with SetDIBitsToDevice (Windows'
+// way) and with BitBlt from the view's context (the stand-in's), copies land
+// the same: whole views, cells, and rectangles cut at the view's edges.
 TEST_F(Screen, CopiesThroughThirtyTwoBitsLandAsStraightOnes) {
   struct Case {
     int sx, sy, w, h, dx, dy;  // the copy
@@ -153,11 +154,16 @@ TEST_F(Screen, CopiesThroughThirtyTwoBitsLandAsStraightOnes) {
     MakeView(depth);
     for (bool through : {true, false}) {
       UseScreenPixels(through);
-      for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << depth << " " << through << " " << c.sx << "," << c.sy);
-        host::FillOnGraphics(target->Graphics, 0, 0, 320, 240, 0);
-        BitmapFactory::CopyToScreen(view.get(), c.sx, c.sy, c.w, c.h, target.get(), c.dx, c.dy);
-        ExpectCopyAt(10 + c.dx + (c.cx - c.sx), 20 + c.dy + (c.cy - c.sy), c.cx, c.cy, c.cw, c.ch);
+      for (bool dib : {true, false}) {
+        UseDibCopies(dib);
+        for (const Case& c : cases) {
+          SCOPED_TRACE(::testing::Message()
+                       << depth << " " << through << " " << dib << " " << c.sx << "," << c.sy);
+          host::FillOnGraphics(target->Graphics, 0, 0, 320, 240, 0);
+          BitmapFactory::CopyToScreen(view.get(), c.sx, c.sy, c.w, c.h, target.get(), c.dx, c.dy);
+          ExpectCopyAt(10 + c.dx + (c.cx - c.sx), 20 + c.dy + (c.cy - c.sy), c.cx, c.cy, c.cw,
+                       c.ch);
+        }
       }
       // The 32-bit copy is made for the 16-bit view alone.
       if (through) {
@@ -167,6 +173,10 @@ TEST_F(Screen, CopiesThroughThirtyTwoBitsLandAsStraightOnes) {
   }
 #ifdef _WIN32
   UseScreenPixels(true);
+  UseDibCopies(true);
+#else
+  UseScreenPixels(false);
+  UseDibCopies(false);
 #endif
 }
 

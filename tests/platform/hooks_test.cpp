@@ -115,6 +115,11 @@ TEST_F(HooksTest, CountsContextsBlitsAndPixelReads) {
   TestBitmap a(4, 4, 32), b(4, 4, 1);
   BitBlt(a.dc, 0, 0, 4, 4, b.dc, 0, 0, SRCCOPY);
   BitBlt(a.dc, 0, 0, 4, 4, nullptr, 0, 0, SRCCOPY);  // refused, still a call
+  // Cut to the corner pixel of a.
+  const uint32_t pixels[4] = {};
+  BITMAPINFO info = {};
+  info.bmiHeader = {40, 2, 2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  SetDIBitsToDevice(a.dc, 3, 3, 2, 2, 0, 0, 0, 2, pixels, &info, DIB_RGB_COLORS);
   GetPixel(a.dc, 1, 1);
   GetPixel(b.dc, 9, 9);
   GetPixel(b.dc, 0, 0);
@@ -123,6 +128,9 @@ TEST_F(HooksTest, CountsContextsBlitsAndPixelReads) {
   const StandInGdiCalls after = StandInGdiCallCounts();
   EXPECT_EQ(after.contextsMade - before.contextsMade, 3);
   EXPECT_EQ(after.blits - before.blits, 2);
+  EXPECT_EQ(after.blitPixels - before.blitPixels, 16);
+  EXPECT_EQ(after.dibCopies - before.dibCopies, 1);
+  EXPECT_EQ(after.dibPixels - before.dibPixels, 1);
   EXPECT_EQ(after.pixelReads - before.pixelReads, 3);
 }
 
