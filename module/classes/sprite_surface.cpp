@@ -343,12 +343,15 @@ void SurfaceClose(HostObject instance) {
   // A run on the stack ends at the end of its pass.
   surface.Running = 0;
   surface.Closed = 1;
+  // The view goes first: a sprite detached from a view erases itself and
+  // marks the sprites under it, each against all the others, which a view
+  // about to go needs no more.
+  ReleaseBuffers(surface);
   while (surface.Sprites.Count) {
     SpriteClose(SpriteAt(surface, surface.Sprites.Count - 1)->SpriteInstance);
   }
   delete surface.Factory;
   surface.Factory = nullptr;
-  ReleaseBuffers(surface);
   delete surface.Collisions;
   surface.Collisions = nullptr;
   if (surface.Backdrop) {

@@ -148,21 +148,45 @@ bool Exact(const Box& box, const DibBitmap& bitmap) {
   return (box.right - box.left == bitmap.Width) & (box.bottom - box.top == bitmap.Height);
 }
 
-// The word test of an overlap at most 32 columns wide that lies inside two
-// packed masks: one word of each per row.
-bool NarrowPixelsMeet(const DibBitmap& bitmapA, int16_t xA, int16_t yA, const DibBitmap& bitmapB,
-                      int16_t xB, int16_t yB, int32_t width, int32_t height) {
-  const uint64_t keep = (2ull << (width - 1)) - 1;
-  const uint32_t* rowA = OpaqueRow(bitmapA, yA) + (xA >> 5);
-  const uint32_t* rowB = OpaqueRow(bitmapB, yB) + (xB >> 5);
-  const int32_t shiftA = xA & 31, shiftB = xB & 31;
+// The word test of two exact boxes whose overlap is at most 32 columns wide,
+// both masks packed: one word of each per row of the overlap. Exact boxes do
+// not wrap, so plain arithmetic gives the 16-bit one.
+inline bool NarrowPixelsMeet(const DibBitmap& bitmapA, const Box& boxA, const DibBitmap& bitmapB,
+                             const Box& boxB) {
+  const int32_t left = std::max(boxA.left, boxB.left), right = std::min(boxA.right, boxB.right);
+  const int32_t top = std::max(boxA.top, boxB.top), bottom = std::min(boxA.bottom, boxB.bottom);
+  const int32_t width = right - left;
+  if (width <= 0 || bottom <= top) return false;
+  const uint32_t keep = static_cast<uint32_t>((2ull << (width - 1)) - 1);
+  const int32_t xA = left - boxA.left, xB = left - boxB.left;
+  const uint32_t* rowA = OpaqueRow(bitmapA, top - boxA.top) + (xA >> 5);
+  const uint32_t* rowB = OpaqueRow(bitmapB, top - boxB.top) + (xB >> 5);
+  // A row's word and the next, shifted as one 64-bit lane: a 32-bit build
+  // has no 64-bit shift of its own.
+  const __m128i shiftA = _mm_cvtsi32_si128(xA & 31), shiftB = _mm_cvtsi32_si128(xB & 31);
   const int32_t strideA = bitmapA.OpaqueStride, strideB = bitmapB.OpaqueStride;
-  for (int32_t r = height; r > 0; --r) {
-    if ((PairAt(rowA) >> shiftA) & (PairAt(rowB) >> shiftB) & keep) return true;
+  for (int32_t r = bottom - top; r > 0; --r) {
+    const __m128i wordsA =
+        _mm_srl_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowA)), shiftA);
+    const __m128i wordsB =
+        _mm_srl_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowB)), shiftB);
+    if (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_and_si128(wordsA, wordsB))) & keep) {
+      return true;
+    }
     rowA += strideA;
     rowB += strideB;
   }
   return false;
+}
+
+// Whether a bitmap at its box may take the word test.
+bool TakesWordTest(const DibBitmap& bitmap, const Box& box) {
+  return bitmap.OpaqueBits && Exact(box, bitmap);
+}
+
+// A at most 32 columns wide: every overlap with it is narrow.
+bool IsNarrow(const DibBitmap& bitmap, const Box& box) {
+  return bitmap.Width <= 32 && TakesWordTest(bitmap, box);
 }
 
 // The pixel test over the overlap of two boxes that meet, in their 16-bit
@@ -178,9 +202,8 @@ bool OpaquePixelsMeet(const DibBitmap& bitmapA, const Box& boxA, const DibBitmap
                 yA = static_cast<int16_t>(top - boxA.top);
   const int16_t xB = static_cast<int16_t>(left - boxB.left),
                 yB = static_cast<int16_t>(top - boxB.top);
-  if (width <= 32 && bitmapA.OpaqueBits && bitmapB.OpaqueBits && Exact(boxA, bitmapA) &&
-      Exact(boxB, bitmapB)) {
-    return NarrowPixelsMeet(bitmapA, xA, yA, bitmapB, xB, yB, width, height);
+  if (width <= 32 && TakesWordTest(bitmapA, boxA) && TakesWordTest(bitmapB, boxB)) {
+    return NarrowPixelsMeet(bitmapA, boxA, bitmapB, boxB);
   }
   if (!HasPackedOpacity(bitmapA) || !HasPackedOpacity(bitmapB)) {
     return MaskPixelsMeet(bitmapA, xA, yA, bitmapB, xB, yB, width, height);
@@ -247,8 +270,6 @@ void ReadEntry(Entry& entry, uint32_t calls) {
   if (changed) ReadSizes(entry);
   Store(entry.place, low);
   Store(entry.place + 8, high);
-  Store(entry.end, _mm_add_epi16(low, Load(entry.extent)));
-  Store(entry.end + 8, _mm_add_epi16(high, Load(entry.extent + 8)));
   entry.readAt = calls;
 }
 
@@ -268,10 +289,13 @@ Sides SidesOf(const Box& a) {
 // Bit k set: the entry's slot k holds a bitmap and its box meets A's. A pair
 // of lanes misses where B begins past A's end or ends before A's start.
 uint32_t BoxesMeetEntry(const Sides& a, const Entry& entry) {
-  const __m128i missLow = _mm_or_si128(_mm_cmpgt_epi16(Load(entry.place), a.farCorner),
-                                       _mm_cmpgt_epi16(a.nearCorner, Load(entry.end)));
-  const __m128i missHigh = _mm_or_si128(_mm_cmpgt_epi16(Load(entry.place + 8), a.farCorner),
-                                        _mm_cmpgt_epi16(a.nearCorner, Load(entry.end + 8)));
+  const __m128i low = Load(entry.place), high = Load(entry.place + 8);
+  const __m128i endLow = _mm_add_epi16(low, Load(entry.extent));
+  const __m128i endHigh = _mm_add_epi16(high, Load(entry.extent + 8));
+  const __m128i missLow =
+      _mm_or_si128(_mm_cmpgt_epi16(low, a.farCorner), _mm_cmpgt_epi16(a.nearCorner, endLow));
+  const __m128i missHigh =
+      _mm_or_si128(_mm_cmpgt_epi16(high, a.farCorner), _mm_cmpgt_epi16(a.nearCorner, endHigh));
   // A lane's two words pack to one that is zero only where neither missed.
   const __m128i met = _mm_cmpeq_epi16(_mm_packs_epi32(missLow, missHigh), _mm_setzero_si128());
   return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(met, met))) & entry.drawn;
@@ -400,6 +424,7 @@ void CollisionManager::Detect(void* handler) {
     if (groupA == 0 || !a->Bitmap) continue;
     Box boxA = BoxOf(*a);
     Sides sidesA = SidesOf(boxA);
+    bool narrowA = IsNarrow(*a->Bitmap, boxA);
     // Slots below j are still to be tested, eight at a time: the boxes of
     // each eight down from j's until some meet, then the few that meet, from
     // the highest slot.
@@ -421,9 +446,15 @@ void CollisionManager::Detect(void* handler) {
         const SpriteData& b = *entry->sprite[lane];
         if (groupA >= 0 && b.Group == groupA) continue;
         // The entry holds B's box and bitmap as B holds them now.
-        const Box boxB = {entry->place[2 * lane], entry->place[2 * lane + 1], entry->end[2 * lane],
-                          entry->end[2 * lane + 1]};
-        if (!OpaquePixelsMeet(*a->Bitmap, boxA, *entry->bitmap[lane], boxB)) continue;
+        const int16_t x = entry->place[2 * lane], y = entry->place[2 * lane + 1];
+        const Box boxB = {x, y, static_cast<int16_t>(x + entry->extent[2 * lane]),
+                          static_cast<int16_t>(y + entry->extent[2 * lane + 1])};
+        const DibBitmap& bitmapB = *entry->bitmap[lane];
+        if (narrowA && TakesWordTest(bitmapB, boxB)
+                ? !NarrowPixelsMeet(*a->Bitmap, boxA, bitmapB, boxB)
+                : !OpaquePixelsMeet(*a->Bitmap, boxA, bitmapB, boxB)) {
+          continue;
+        }
         raise(control, a->SpriteInstance, b.SpriteInstance);
         ++calls;
         if (BitmapsFreed != freed) {
@@ -435,6 +466,7 @@ void CollisionManager::Detect(void* handler) {
         // again, and A is where it is now.
         boxA = BoxOf(*a);
         sidesA = SidesOf(boxA);
+        narrowA = IsNarrow(*a->Bitmap, boxA);
         j = base + lane;
         break;
       }
