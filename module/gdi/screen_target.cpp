@@ -46,8 +46,8 @@ ViewRect CutTo(const PixelRows& rows, const ViewRect& r) {
 // The copies of CopyRects from 32-bit pixels: each rectangle's rows go to
 // the screen straight from memory with SetDIBitsToDevice, as a DIB of just
 // those rows, so that the bitmap is selected into no context. Under Wine a
-// call costs half a BitBlt's, and the two selections around the copies
-// cost as much as a BitBlt.
+// call costs well under half a BitBlt's, and the two selections around the
+// copies cost about as much as a BitBlt.
 void CopyRowsOfMemory(DibBitmap* source, DibBitmap* from, const ViewRect* rects,
                       const ViewRect* shifts, size_t count, ScreenTarget* target, HDC gdc) {
   const PixelRows& rows = from->Rows;
@@ -70,6 +70,7 @@ void CopyRowsOfMemory(DibBitmap* source, DibBitmap* from, const ViewRect* rects,
     SetDIBitsToDevice(gdc, target->Left + dx, target->Top + dy, r.w, r.h, r.x, 0, 0, r.h, first,
                       &info, DIB_RGB_COLORS);
   }
+  // As after BitBlt: the rows are written again only once GDI has read them.
   GdiFlush();
 }
 
