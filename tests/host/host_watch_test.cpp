@@ -148,13 +148,7 @@ TEST_F(Watch, CopiesIntoAWindowAreSeenAndNoOthers) {
   HostRect rect = {0, 0, 4, 4};
   HostFn<drawPicturePrimitiveFn>("drawPicturePrimitive")(windowDC, picture, &rect, 0);
   BitBlt(windowDC, -3, 40, 100, 20, nullptr, 0, 0, BLACKNESS);
-  // Pixels from memory count as copies too.
-  const uint32_t white[6] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
-  BITMAPINFO info = {};
-  info.bmiHeader = {40, 3, -2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  SetDIBitsToDevice(windowDC, 20, 9, 3, 2, 0, 0, 0, 2, white, &info, DIB_RGB_COLORS);
-  SetDIBitsToDevice(pictureDC, 0, 0, 3, 2, 0, 0, 0, 2, white, &info, DIB_RGB_COLORS);
-  ASSERT_EQ(copies.size(), 3u) << "the host's own drawing and copies into pictures are not seen";
+  ASSERT_EQ(copies.size(), 2u) << "the host's own drawing and copies into pictures are not seen";
   EXPECT_EQ(copies[0].window, window);
   EXPECT_EQ(copies[0].x, 12);
   EXPECT_EQ(copies[0].y, 7);
@@ -163,17 +157,39 @@ TEST_F(Watch, CopiesIntoAWindowAreSeenAndNoOthers) {
   EXPECT_EQ(copies[1].x, -3) << "as the call asked";
   EXPECT_EQ(copies[1].width, 100);
   EXPECT_EQ(host::FramebufferPixel(window, 12, 7), 0xFFFFFFu) << "the copy itself was done";
-  EXPECT_EQ(copies[2].window, window);
-  EXPECT_EQ(copies[2].x, 20);
-  EXPECT_EQ(copies[2].y, 9);
-  EXPECT_EQ(copies[2].width, 3);
-  EXPECT_EQ(copies[2].height, 2);
-  EXPECT_EQ(host::FramebufferPixel(window, 22, 10), 0xFFFFFFu);
 
   host::Watch(host::Watchers());
   BitBlt(windowDC, 0, 0, 1, 1, pictureDC, 0, 0, SRCCOPY);
+  EXPECT_EQ(copies.size(), 2u);
+  host::Unlock(graphics);
+  host::Unlock(pictureGraphics);
+}
+
+TEST_F(Watch, CopiesFromMemoryIntoAWindowAreSeenAndNoOthers) {
+  HostObject graphics = HostFn<QORAGetControlGraphicsFn>("QORAGetControlGraphics")(gadget);
+  HDC windowDC = HostFn<QORAGraphicsDCFn>("QORAGraphicsDC")(graphics);
+  HostObject pictureGraphics =
+      HostFn<pluginPictureGraphicsGetterFn>("pluginPictureGraphicsGetter")(picture);
+  HDC pictureDC = HostFn<QORAGraphicsDCFn>("QORAGraphicsDC")(pictureGraphics);
+  ASSERT_NE(windowDC, nullptr);
+  ASSERT_NE(pictureDC, nullptr);
+
+  const uint32_t white[6] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
+  BITMAPINFO info = {};
+  info.bmiHeader = {40, 3, -2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  SetDIBitsToDevice(windowDC, 20, 9, 3, 2, 0, 0, 0, 2, white, &info, DIB_RGB_COLORS);
+  SetDIBitsToDevice(pictureDC, 0, 0, 3, 2, 0, 0, 0, 2, white, &info, DIB_RGB_COLORS);
+  ASSERT_EQ(copies.size(), 1u) << "copies into pictures are not seen";
+  EXPECT_EQ(copies[0].window, window);
+  EXPECT_EQ(copies[0].x, 20);
+  EXPECT_EQ(copies[0].y, 9);
+  EXPECT_EQ(copies[0].width, 3);
+  EXPECT_EQ(copies[0].height, 2);
+  EXPECT_EQ(host::FramebufferPixel(window, 22, 10), 0xFFFFFFu) << "the copy itself was done";
+
+  host::Watch(host::Watchers());
   SetDIBitsToDevice(windowDC, 0, 0, 3, 2, 0, 0, 0, 2, white, &info, DIB_RGB_COLORS);
-  EXPECT_EQ(copies.size(), 3u);
+  EXPECT_EQ(copies.size(), 1u);
   host::Unlock(graphics);
   host::Unlock(pictureGraphics);
 }

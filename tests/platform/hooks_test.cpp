@@ -115,11 +115,6 @@ TEST_F(HooksTest, CountsContextsBlitsAndPixelReads) {
   TestBitmap a(4, 4, 32), b(4, 4, 1);
   BitBlt(a.dc, 0, 0, 4, 4, b.dc, 0, 0, SRCCOPY);
   BitBlt(a.dc, 0, 0, 4, 4, nullptr, 0, 0, SRCCOPY);  // refused, still a call
-  // Cut to the corner pixel of a.
-  const uint32_t pixels[4] = {};
-  BITMAPINFO info = {};
-  info.bmiHeader = {40, 2, 2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  SetDIBitsToDevice(a.dc, 3, 3, 2, 2, 0, 0, 0, 2, pixels, &info, DIB_RGB_COLORS);
   GetPixel(a.dc, 1, 1);
   GetPixel(b.dc, 9, 9);
   GetPixel(b.dc, 0, 0);
@@ -128,10 +123,31 @@ TEST_F(HooksTest, CountsContextsBlitsAndPixelReads) {
   const StandInGdiCalls after = StandInGdiCallCounts();
   EXPECT_EQ(after.contextsMade - before.contextsMade, 3);
   EXPECT_EQ(after.blits - before.blits, 2);
-  EXPECT_EQ(after.blitPixels - before.blitPixels, 16);
-  EXPECT_EQ(after.dibCopies - before.dibCopies, 1);
-  EXPECT_EQ(after.dibPixels - before.dibPixels, 1);
   EXPECT_EQ(after.pixelReads - before.pixelReads, 3);
+}
+
+// Copies from memory are counted apart from BitBlt's, and seen by the blit
+// watcher as the rectangle asked for.
+TEST_F(HooksTest, CountsAndWatchesCopiesFromMemory) {
+  static std::vector<int> seen;
+  seen.clear();
+  StandInWatchBlits([](HDC, int x, int y, int width, int height) {
+    seen.insert(seen.end(), {x, y, width, height});
+  });
+  const StandInGdiCalls before = StandInGdiCallCounts();
+  TestBitmap a(4, 4, 32);
+  const uint32_t pixels[4] = {};
+  BITMAPINFO info = {};
+  info.bmiHeader = {40, 2, 2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  SetDIBitsToDevice(a.dc, 3, 3, 2, 2, 0, 0, 0, 2, pixels, &info, DIB_RGB_COLORS);  // one pixel
+  SetDIBitsToDevice(nullptr, 0, 0, 2, 2, 0, 0, 0, 2, pixels, &info, DIB_RGB_COLORS);
+  StandInWatchBlits(nullptr);
+  const StandInGdiCalls after = StandInGdiCallCounts();
+  EXPECT_EQ(after.dibCopies - before.dibCopies, 2);
+  EXPECT_EQ(after.dibPixels - before.dibPixels, 1);
+  EXPECT_EQ(after.blits - before.blits, 0);
+  EXPECT_EQ(after.blitPixels - before.blitPixels, 0);
+  EXPECT_EQ(seen, (std::vector<int>{3, 3, 2, 2, 0, 0, 2, 2}));
 }
 
 TEST_F(HooksTest, FailsTheNthCallOfAKind) {
