@@ -37,7 +37,7 @@ COMPOSING = [
     "ComposeFrame", "IsStillFrame", "FlushDirtyCells", "MarkForDrawAll", "FlagDisturbed",
     "MarkDirty", "MarkErased", "EraseSprite", "ErasedArea", "ErasuresExceed", "DrawSprite", "MarkErasedAndDrawAll",
     "BitmapFactory::CopyMasked", "BitmapFactory::CopyMaskedInside", "CopyWholeMasked32",
-    "CopyRowsMasked", "CopyRows", "CopiesInMemory",
+    "CopyRowsMasked", "CopyRows", "CopiesInMemory", "CopyWholeMasked32OntoClearTops", "CopyRowsInside32",
     "CopyRectangle<4, 4>", "CopyRectangleMasked<4, 4>", "BitmapFactory::CopyToScreen",
     "BitmapFactory::CopyRectsToScreen", "MakeChangedParts", "NoteViewWrite", "memcpy@plt",
     "std::vector<SpriteData*, std::allocator<SpriteData*> >::_M_realloc_insert",

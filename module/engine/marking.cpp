@@ -503,9 +503,9 @@ bool EraseSprite(SpriteSurfaceData& surface, SpriteData& sprite, bool drawnNext)
   int32_t vx, vy;
   const ViewAt at = ViewOf(surface);
   if (!ErasedRect(at, sprite, vx, vy)) return false;
-  BitmapFactory::CopyMasked(surface.TileBuffer, Wrap(int64_t{vx} + surface.TileOriginX),
-                            Wrap(int64_t{vy} + surface.TileOriginY), sprite.LastWidth,
-                            sprite.LastHeight, surface.ViewBitmap, vx, vy);
+  BitmapFactory::CopyUnmasked(surface.TileBuffer, Wrap(int64_t{vx} + surface.TileOriginX),
+                              Wrap(int64_t{vy} + surface.TileOriginY), sprite.LastWidth,
+                              sprite.LastHeight, surface.ViewBitmap, vx, vy);
   return MarkOrLeave(at, sprite, vx, vy, drawnNext,
                      [&surface](auto... r) { MarkDirty(surface, r...); });
 }
@@ -655,7 +655,8 @@ void MarkErasedAndDrawAll(SpriteSurfaceData& surface, bool everyDrawn) {
     noted.Mark(surface);
     return;
   }
-  InsideDraws draws = {at, noted, WholeMasked32Copier(), view->Rows.top, view->Rows.step, false};
+  InsideDraws draws = {
+      at, noted, WholeMasked32CopierOntoClearTops(), view->Rows.top, view->Rows.step, false};
   // A view restored whole is restored because the sprites' erasures cover
   // more than all of it: most often their marks reach every cell early in
   // the pass, after which they change nothing. A look for a cell not noted

@@ -20,19 +20,36 @@ class BitmapFactory {
   // Transparent where the source has a mask; null bitmaps copy nothing.
   static void CopyMasked(DibBitmap* source, int32_t sx, int32_t sy, int32_t w, int32_t h,
                          DibBitmap* destination, int32_t dx, int32_t dy);
-  // CopyMasked of the whole source to (dx, dy), where the caller has found
-  // all of it inside the destination.
+  // CopyMasked of the whole source to (dx, dy) of a view, where the caller
+  // has found all of it inside: the view's 32-bit pixels keep their unused
+  // top byte clear.
   // Inline: most sprites of a frame come this way.
   static void CopyMaskedInside(DibBitmap* source, DibBitmap* destination, int32_t dx, int32_t dy) {
     // A masked sprite over a view, both of 32 bits: straight to the rows.
     const int32_t w = source->Width, h = source->Height;
     if (source->Rows.depth == 32 && destination->Rows.depth == 32 && source->Mask &&
         source->OpaqueBits && source->Pixels && destination->Pixels && w > 0 && h > 0) {
-      CopyWholeMasked32(source->Rows, {source->OpaqueBits, source->OpaqueStride}, destination->Rows,
-                        dx, dy);
+      CopyWholeMasked32OntoClearTops(source->Rows, {source->OpaqueBits, source->OpaqueStride},
+                                     destination->Rows, dx, dy);
       return;
     }
     CopyMasked(source, 0, 0, w, h, destination, dx, dy);
+  }
+  // CopyMasked from a source without a mask, as the tile buffer is.
+  // Inline: every erasure of a sprite comes this way.
+  static void CopyUnmasked(DibBitmap* source, int32_t sx, int32_t sy, int32_t w, int32_t h,
+                           DibBitmap* destination, int32_t dx, int32_t dy) {
+    // Between two 32-bit bitmaps, inside both: straight to the rows.
+    const PixelRows& from = source->Rows;
+    const PixelRows& to = destination->Rows;
+    if (!source->Mask && source->Pixels && destination->Pixels && from.top && to.top &&
+        from.top != to.top && from.depth == 32 && to.depth == 32 && w > 0 && h > 0 && sx >= 0 &&
+        sy >= 0 && dx >= 0 && dy >= 0 && w <= from.width - sx && h <= from.height - sy &&
+        w <= to.width - dx && h <= to.height - dy) {
+      CopyRowsInside32(from, sx, sy, w, h, to, dx, dy);
+      return;
+    }
+    CopyMasked(source, sx, sy, w, h, destination, dx, dy);
   }
   // Fills the rectangle at (dx, dy) with the source repeated without end,
   // source pixel (sx mod width, sy mod height) landing on (dx, dy).

@@ -320,6 +320,24 @@ __attribute__((target("avx2"))) void CopyWholeMasked32Avx2(uint8_t* d, intptr_t 
 // time; the last vector of a row overlaps the one before it.
 __attribute__((target("avx2"))) void CopyRowsAvx2(uint8_t* d, intptr_t dStep, const uint8_t* s,
                                                   intptr_t sStep, size_t bytes, int64_t rows) {
+  if (bytes <= 128) {
+    // A sprite's erasure, most often: four vectors that overlap as the row
+    // needs, all read before any is written, which measures faster than
+    // reads and writes in turn.
+    const size_t last = bytes - 32, second = std::min<size_t>(32, last),
+                 third = std::min<size_t>(64, last);
+    for (int64_t r = 0; r < rows; ++r, d += dStep, s += sStep) {
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + second));
+      const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + third));
+      const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + last));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), a);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + second), b);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + third), c);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + last), e);
+    }
+    return;
+  }
   for (int64_t r = 0; r < rows; ++r, d += dStep, s += sStep) {
     size_t i = 0;
     for (; i + 32 <= bytes; i += 32) {
@@ -343,6 +361,52 @@ const bool gHasAvx2 = [] {
 }();
 
 bool HasAvx2() { return gHasAvx2 && gWideLoopsAllowed; }
+#endif
+
+#if defined(__x86_64__)
+// Stores of pixels under a mask (AVX-512), where the processor has them.
+const bool gHasAvx512 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") != 0;
+}();
+
+bool HasAvx512() { return gHasAvx512 && gWideLoopsAllowed; }
+
+// CopyWholeMasked32Avx2 onto clear top bytes: only the opaque pixels are
+// stored, sixteen under one mask, and the destination is not read. Widths
+// of whole words of opacity; others go as CopyWholeMasked32Avx2 takes them.
+__attribute__((target("avx512f"))) void CopyWholeMasked32Avx512(uint8_t* d, intptr_t dStep,
+                                                                const PixelRows& source,
+                                                                const uint32_t* words,
+                                                                int32_t stride) {
+  const int32_t n = source.width;
+  if (n & 31) return CopyWholeMasked32Avx2(d, dStep, source, words, stride);
+  const uint8_t* s = source.top;
+  const intptr_t sStep = source.step;
+  const int32_t perRow = n >> 5;
+  for (int64_t r = 0; r < source.height; ++r, d += dStep, s += sStep, words += stride) {
+    for (int32_t k = 0; k < perRow; ++k) {
+      const uint32_t bits = words[k];
+      uint8_t* to = d + 128 * k;
+      const uint8_t* from = s + 128 * k;
+      _mm512_mask_storeu_epi32(to, static_cast<__mmask16>(bits), _mm512_loadu_si512(from));
+      _mm512_mask_storeu_epi32(to + 64, static_cast<__mmask16>(bits >> 16),
+                               _mm512_loadu_si512(from + 64));
+    }
+  }
+}
+
+// Rows of 128 bytes, a 32-pixel sprite's erasure at 32 bits: two vectors a
+// row, both read before either is written.
+__attribute__((target("avx512f"))) void CopyRows128Avx512(uint8_t* d, intptr_t dStep,
+                                                          const uint8_t* s, intptr_t sStep,
+                                                          int64_t rows) {
+  for (int64_t r = 0; r < rows; ++r, d += dStep, s += sStep) {
+    const __m512i a = _mm512_loadu_si512(s), b = _mm512_loadu_si512(s + 64);
+    _mm512_storeu_si512(d, a);
+    _mm512_storeu_si512(d + 64, b);
+  }
+}
 #endif
 
 __attribute__((always_inline)) inline void CopyRowsMasked32(uint8_t* d, intptr_t dStep,
@@ -420,6 +484,9 @@ void CopyRectangle(const PixelRows& source, const PixelRows& destination, const 
     for (int64_t r = 0; r < rows; ++r, d += dStep, s += sStep) std::memcpy(d, s, bytes);
     return;
   }
+#if defined(__x86_64__)
+  if (S == D && bytes == 128 && HasAvx512()) return CopyRows128Avx512(d, dStep, s, sStep, rows);
+#endif
 #if defined(__i386__) || defined(__x86_64__)
   if (S == D && bytes >= 32 && HasAvx2()) return CopyRowsAvx2(d, dStep, s, sStep, bytes, rows);
 #endif
@@ -528,6 +595,11 @@ void CopyRows(const PixelRows& source, int32_t sx, int32_t sy, int32_t w, int32_
   }
 }
 
+void CopyRowsInside32(const PixelRows& source, int32_t sx, int32_t sy, int32_t w, int32_t h,
+                      const PixelRows& destination, int32_t dx, int32_t dy) {
+  CopyRectangle<4, 4>(source, destination, Cut{sx, sy, w, h, dx, dy, false});
+}
+
 void CopyRowsTo32(const PixelRows& source, int32_t sx, int32_t sy, int32_t w, int32_t h,
                   const PixelRows& destination, int32_t dx, int32_t dy) {
   const Cut c = CutCopy(source, sx, sy, w, h, destination, dx, dy);
@@ -573,10 +645,23 @@ WholeMasked32Copy WholeMasked32Copier() {
   return CopyWholeMasked32Plain;
 }
 
+WholeMasked32Copy WholeMasked32CopierOntoClearTops() {
+#if defined(__x86_64__)
+  if (HasAvx512()) return CopyWholeMasked32Avx512;
+#endif
+  return WholeMasked32Copier();
+}
+
 void CopyWholeMasked32(const PixelRows& source, const OpacityBits& opacity,
                        const PixelRows& destination, int32_t dx, int32_t dy) {
   WholeMasked32Copier()(PixelAt(destination, dx, dy), destination.step, source, opacity.words,
                         opacity.stride);
+}
+
+void CopyWholeMasked32OntoClearTops(const PixelRows& source, const OpacityBits& opacity,
+                                    const PixelRows& destination, int32_t dx, int32_t dy) {
+  WholeMasked32CopierOntoClearTops()(PixelAt(destination, dx, dy), destination.step, source,
+                                     opacity.words, opacity.stride);
 }
 
 void FillRowsTiled(const PixelRows& source, const OpacityBits* opacity, int32_t column, int32_t row,

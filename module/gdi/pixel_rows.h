@@ -32,6 +32,11 @@ bool CopiesInMemory(int32_t sourceDepth, int32_t destinationDepth);
 void CopyRows(const PixelRows& source, int32_t sx, int32_t sy, int32_t w, int32_t h,
               const PixelRows& destination, int32_t dx, int32_t dy);
 
+// CopyRows between two different 32-bit bitmaps of a rectangle with pixels
+// in both, where the caller has found it inside both: nothing to cut.
+void CopyRowsInside32(const PixelRows& source, int32_t sx, int32_t sy, int32_t w, int32_t h,
+                      const PixelRows& destination, int32_t dx, int32_t dy);
+
 // SRCCOPY of the w x h rectangle at (sx, sy) of source, of any depth above, to
 // (dx, dy) of the 32-bit destination, as a screen takes the pixels.
 void CopyRowsTo32(const PixelRows& source, int32_t sx, int32_t sy, int32_t w, int32_t h,
@@ -59,6 +64,14 @@ void CopyWholeMasked32(const PixelRows& source, const OpacityBits& opacity,
 using WholeMasked32Copy = void (*)(uint8_t* d, intptr_t dStep, const PixelRows& source,
                                    const uint32_t* words, int32_t stride);
 WholeMasked32Copy WholeMasked32Copier();
+// The same for a destination whose pixels all have their unused top byte
+// clear, as the view keeps them. A transparent pixel of the source holds
+// black with a clear top byte, so keeping the destination's pixel there
+// gives what the masked copy gives: the routine may leave such pixels
+// unwritten, and does where the processor stores pixels under a mask.
+WholeMasked32Copy WholeMasked32CopierOntoClearTops();
+void CopyWholeMasked32OntoClearTops(const PixelRows& source, const OpacityBits& opacity,
+                                    const PixelRows& destination, int32_t dx, int32_t dy);
 
 // Fills the w x h rectangle at (dx, dy) of destination with source repeated
 // without end, source pixel (column, row) landing on (dx, dy), with

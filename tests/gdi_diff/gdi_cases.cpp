@@ -439,7 +439,8 @@ void OwnCopies() {
 // Whole 32-bit sprites masked onto a 32-bit bitmap that holds them, as most
 // sprites are drawn: widths of whole words of opacity, one word and more,
 // and others, through the loops the processor allows and those for SSE2
-// alone.
+// alone; also onto a bitmap whose top bytes are clear, as the view's are,
+// through the routine for such bitmaps.
 void OwnWholeMasked() {
   const int sizes[][2] = {{32, 9}, {64, 5}, {40, 7}, {7, 3}};
   for (int order = 0; order < 4; ++order) {
@@ -447,17 +448,29 @@ void OwnWholeMasked() {
     int i = 0;
     for (const auto& size : sizes) {
       ++i;
-      for (bool wide : {true, false}) {
-        Sprite sprite(size[0], size[1], 32, 260 + i, sourceUp);
-        Bitmap gdi(80, 13, 32, 280 + i, destUp), own(80, 13, 32, 280 + i, destUp);
-        const int dx = 3 * i, dy = i;
-        sprite.CopyMasked(gdi.dc, dx, dy, size[0], size[1], 0, 0, 32);
-        AllowWideLoops(wide);
-        CopyWholeMasked32(sprite.pixels.Rows(), sprite.Opacity(), own.Rows(), dx, dy);
-        AllowWideLoops(true);
-        PrintOwn(OwnName(wide ? "own-whole-masked" : "own-whole-masked-sse2", {32, 32}, sourceUp,
-                         destUp, i),
-                 own, gdi);
+      for (bool clearTops : {false, true}) {
+        for (bool wide : {true, false}) {
+          Sprite sprite(size[0], size[1], 32, 260 + i, sourceUp);
+          Bitmap gdi(80, 13, 32, 280 + i, destUp), own(80, 13, 32, 280 + i, destUp);
+          if (clearTops) {
+            ClearUnusedBytes(gdi.Rows(), 0, 0, 80, 13);
+            ClearUnusedBytes(own.Rows(), 0, 0, 80, 13);
+          }
+          const int dx = 3 * i, dy = i;
+          sprite.CopyMasked(gdi.dc, dx, dy, size[0], size[1], 0, 0, 32);
+          AllowWideLoops(wide);
+          if (clearTops) {
+            CopyWholeMasked32OntoClearTops(sprite.pixels.Rows(), sprite.Opacity(), own.Rows(), dx,
+                                           dy);
+          } else {
+            CopyWholeMasked32(sprite.pixels.Rows(), sprite.Opacity(), own.Rows(), dx, dy);
+          }
+          AllowWideLoops(true);
+          const char* name = clearTops ? (wide ? "own-whole-masked-clear-tops"
+                                               : "own-whole-masked-clear-tops-sse2")
+                                       : (wide ? "own-whole-masked" : "own-whole-masked-sse2");
+          PrintOwn(OwnName(name, {32, 32}, sourceUp, destUp, i), own, gdi);
+        }
       }
     }
   }
