@@ -363,7 +363,7 @@ const bool gHasAvx2 = [] {
 bool HasAvx2() { return gHasAvx2 && gWideLoopsAllowed; }
 #endif
 
-#if defined(__x86_64__)
+#if defined(__i386__) || defined(__x86_64__)
 // Stores of pixels under a mask (AVX-512), where the processor has them.
 const bool gHasAvx512 = [] {
   __builtin_cpu_init();
@@ -484,7 +484,7 @@ void CopyRectangle(const PixelRows& source, const PixelRows& destination, const 
     for (int64_t r = 0; r < rows; ++r, d += dStep, s += sStep) std::memcpy(d, s, bytes);
     return;
   }
-#if defined(__x86_64__)
+#if defined(__i386__) || defined(__x86_64__)
   if (S == D && bytes == 128 && HasAvx512()) return CopyRows128Avx512(d, dStep, s, sStep, rows);
 #endif
 #if defined(__i386__) || defined(__x86_64__)
@@ -646,7 +646,7 @@ WholeMasked32Copy WholeMasked32Copier() {
 }
 
 WholeMasked32Copy WholeMasked32CopierOntoClearTops() {
-#if defined(__x86_64__)
+#if defined(__i386__) || defined(__x86_64__)
   if (HasAvx512()) return CopyWholeMasked32Avx512;
 #endif
   return WholeMasked32Copier();
