@@ -72,8 +72,13 @@ run() {  # name command...
 run memfloor ./peers/memfloor
 run sdl2c ./peers/scenes_sdl
 run pygame /usr/bin/python3 "$peers/scenes_pygame.py"
-run kxsprite "$ours"
-run kxsprite-wine wine "$ours_win32" --impl kxsprite-wine
+# Ours one scene to a process: a scene runs on the heap the scenes before it
+# left in the substitute host, and a detection's speed follows where the
+# host put the sprites' records (bench/README.md, "Scenes in one process").
+for scene in S1 S2-10 S2-100 S2-1000 S3 S4-50 S4-200 S4-1000; do
+  run kxsprite "$ours" --scene "$scene"
+  run kxsprite-wine wine "$ours_win32" --impl kxsprite-wine --scene "$scene"
+done
 
 # Scaling: S2 and S4 at N = 100 ... 10 000, ours natively and SDL2's best
 # S2 variant and S4 pair loops, with shorter blocks as a frame grows.
