@@ -17,7 +17,7 @@ Watchers& W() {
 ScriptAccess* sAccess = nullptr;  // the innermost script's call being checked
 bool sHostBlit = false;           // the host's own BitBlt is running
 
-// Every BitBlt of the process ends here once done.
+// Every BitBlt and SetDIBitsToDevice of the process ends here once done.
 void Blitted(HDC dest, int x, int y, int width, int height) {
   if (sHostBlit || !W().screenCopy) return;
   HostObject window = WindowOfDC(dest);
@@ -40,6 +40,24 @@ BOOL WINAPI WatchedBitBlt(HDC dest, int x, int y, int width, int height, HDC sou
                           DWORD rop) {
   BOOL done = RealBitBlt()(dest, x, y, width, height, source, sx, sy, rop);
   Blitted(dest, x, y, width, height);
+  return done;
+}
+
+typedef int(WINAPI* SetDIBitsToDeviceFn)(HDC, int, int, DWORD, DWORD, int, int, UINT, UINT,
+                                         const void*, const BITMAPINFO*, UINT);
+
+SetDIBitsToDeviceFn RealSetDIBitsToDevice() {
+  static SetDIBitsToDeviceFn real = reinterpret_cast<SetDIBitsToDeviceFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("gdi32.dll"), "SetDIBitsToDevice")));
+  return real;
+}
+
+int WINAPI WatchedSetDIBitsToDevice(HDC dest, int x, int y, DWORD width, DWORD height, int sx,
+                                    int sy, UINT start, UINT lines, const void* bits,
+                                    const BITMAPINFO* info, UINT usage) {
+  int done =
+      RealSetDIBitsToDevice()(dest, x, y, width, height, sx, sy, start, lines, bits, info, usage);
+  Blitted(dest, x, y, static_cast<int>(width), static_cast<int>(height));
   return done;
 }
 #else
@@ -85,10 +103,13 @@ void RedirectImports(void* module, void* real, void* replacement) {
 
 void WatchCopies(void* module) {
 #ifdef _WIN32
-  // Every slot of the module's import table that holds gdi32's BitBlt is
-  // pointed at ours. A module linked into the program is the program.
+  // Every slot of the module's import table that holds gdi32's BitBlt or
+  // SetDIBitsToDevice is pointed at ours. A module linked into the program
+  // is the program.
   RedirectImports(module, reinterpret_cast<void*>(RealBitBlt()),
                   reinterpret_cast<void*>(&WatchedBitBlt));
+  RedirectImports(module, reinterpret_cast<void*>(RealSetDIBitsToDevice()),
+                  reinterpret_cast<void*>(&WatchedSetDIBitsToDevice));
 #else
   // The stand-in sees every copy of the process.
   (void)module;

@@ -10,11 +10,12 @@
 
 namespace host {
 
-// A BitBlt the module made into a window's framebuffer (the graphics of a
-// control), in window coordinates, as the call asked for it. The host's own
-// drawing is not counted. Seen for a module loaded by LoadModule or started
-// by StartModule: on Windows the host points the module's import of BitBlt
-// at its own, natively the stand-in reports every copy.
+// A BitBlt or SetDIBitsToDevice the module made into a window's framebuffer
+// (the graphics of a control), in window coordinates, as the call asked for
+// it. The host's own drawing is not counted. Seen for a module loaded by
+// LoadModule or started by StartModule: on Windows the host points the
+// module's imports of both at its own, natively the stand-in reports every
+// copy.
 struct ScreenCopy {
   HostObject window;
   int x, y, width, height;

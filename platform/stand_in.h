@@ -30,8 +30,8 @@ STAND_IN_API void StandInSetAsyncKey(int virtualKey, bool down);
 // GetKeyboardState sees the change once PeekMessageA has removed that message.
 STAND_IN_API void StandInKeyInput(int virtualKey, bool down);
 
-// Called after every BitBlt, done or refused, with its destination and the
-// rectangle it asked for; null stops the calls. StandInReset keeps it: it
+// Called after every BitBlt and SetDIBitsToDevice, done or refused, with its
+// destination and the rectangle it asked for; null stops the calls. StandInReset keeps it: it
 // belongs to whoever watches (the host), not to a test's starting state.
 typedef void (*StandInBlitWatcher)(HDC dest, int x, int y, int width, int height);
 STAND_IN_API void StandInWatchBlits(StandInBlitWatcher watcher);
@@ -66,6 +66,8 @@ struct StandInGdiCalls {
   long long blits;         // BitBlt
   long long pixelReads;    // GetPixel
   long long blitPixels;    // the pixels BitBlt calls reached, cut to both bitmaps
+  long long dibCopies;     // SetDIBitsToDevice
+  long long dibPixels;     // the pixels SetDIBitsToDevice calls reached, cut likewise
 };
 STAND_IN_API StandInGdiCalls StandInGdiCallCounts();
 

@@ -180,6 +180,9 @@ STAND_IN_API HDC CreateCompatibleDC(HDC dc);
 STAND_IN_API HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 STAND_IN_API BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy,
                          DWORD rop);
+STAND_IN_API int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int sx, int sy,
+                                   UINT start, UINT lines, const void* bits, const BITMAPINFO* info,
+                                   UINT usage);
 STAND_IN_API COLORREF GetPixel(HDC dc, int x, int y);
 STAND_IN_API int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits,
                            BITMAPINFO* info, UINT usage);

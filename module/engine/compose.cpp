@@ -73,10 +73,11 @@ bool CoversNearlyAll(const SpriteSurfaceData& surface, const CellPart* parts, in
 }
 
 // The pixels that a copy to the screen costs beyond those it copies. On
-// Windows (as Wine runs it) a BitBlt costs as much as copying some 25 000
-// pixels, so two copies are joined into the rectangle around them when
-// that copies no more than 16 384 pixels more; in the stand-in a copy
-// costs little beyond its rows.
+// Windows (as Wine runs it) a copy costs, in a frame, about as much as
+// copying 12 000 pixels more, so two copies are joined into the rectangle
+// around them when that copies no more than 16 384 pixels more (0, 4096,
+// 8192, 32 768 and 65 536 measured slower); in the stand-in a copy costs
+// little beyond its rows.
 #ifdef _WIN32
 constexpr int64_t kPixelsPerCopy = 16384;
 #else

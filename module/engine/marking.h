@@ -52,7 +52,7 @@ void MarkForDrawAll(SpriteSurfaceData& surface, const std::vector<SpriteData*>& 
 // which are the surface's sprites with NeedsErase set.
 void FlagDisturbed(SpriteSurfaceData& surface, const std::vector<SpriteData*>& erasing);
 // The changed parts a cell of the dirty grid keeps. On Windows a copy to
-// the screen costs as much as copying more pixels than a cell holds, so a
+// the screen costs nearly as much as copying the pixels a cell holds, so a
 // cell keeps one part around all its changes there; elsewhere a few, so
 // that changes far apart in a cell are copied without the pixels between.
 #ifdef _WIN32

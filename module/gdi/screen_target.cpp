@@ -1,5 +1,6 @@
 #include "module/gdi/screen_target.h"
 
+#include <algorithm>
 #include <new>
 
 #include "module/binding/host_functions.h"
@@ -22,13 +23,56 @@ namespace {
 
 #ifdef _WIN32
 bool gUseScreenPixels = true;
+bool gUseDibCopies = true;
 #else
 bool gUseScreenPixels = false;
+bool gUseDibCopies = false;
 #endif
 
 }  // namespace
 
 namespace {
+
+// The part of r inside rows, cut as BitBlt cuts its source; empty when none.
+ViewRect CutTo(const PixelRows& rows, const ViewRect& r) {
+  const int64_t x0 = std::max<int64_t>(r.x, 0), y0 = std::max<int64_t>(r.y, 0);
+  const int64_t x1 = std::min<int64_t>(int64_t{r.x} + r.w, rows.width);
+  const int64_t y1 = std::min<int64_t>(int64_t{r.y} + r.h, rows.height);
+  if (x1 <= x0 || y1 <= y0) return {0, 0, 0, 0};
+  return {static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1 - x0),
+          static_cast<int32_t>(y1 - y0)};
+}
+
+// The copies of CopyRects from 32-bit pixels: each rectangle's rows go to
+// the screen straight from memory with SetDIBitsToDevice, as a DIB of just
+// those rows, so that the bitmap is selected into no context. Under Wine a
+// call costs well under half a BitBlt's, and the two selections around the
+// copies cost about as much as a BitBlt.
+void CopyRowsOfMemory(DibBitmap* source, DibBitmap* from, const ViewRect* rects,
+                      const ViewRect* shifts, size_t count, ScreenTarget* target, HDC gdc) {
+  const PixelRows& rows = from->Rows;
+  const intptr_t step = rows.step;
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = static_cast<LONG>((step < 0 ? -step : step) / 4);
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  for (size_t k = 0; k < count; k++) {
+    const ViewRect r = CutTo(rows, rects[k]);
+    if (r.w == 0) continue;
+    const int32_t dx = r.x + (shifts ? shifts[k].x : 0), dy = r.y + (shifts ? shifts[k].y : 0);
+    if (from != source) CopyRowsTo32(source->Rows, r.x, r.y, r.w, r.h, rows, r.x, r.y);
+    // The rows stored first: the top one of a top-down bitmap, else the
+    // bottom one.
+    info.bmiHeader.biHeight = step > 0 ? -r.h : r.h;
+    const uint8_t* first = rows.top + (step > 0 ? r.y : r.y + r.h - 1) * step;
+    SetDIBitsToDevice(gdc, target->Left + dx, target->Top + dy, r.w, r.h, r.x, 0, 0, r.h, first,
+                      &info, DIB_RGB_COLORS);
+  }
+  // As after BitBlt: the rows are written again only once GDI has read them.
+  GdiFlush();
+}
 
 // The copies of CopyToScreen and CopyRectsToScreen: rectangle k of the
 // source goes to its place plus shift[k] (none without shifts).
@@ -55,6 +99,10 @@ void CopyRects(DibBitmap* source, const ViewRect* rects, const ViewRect* shifts,
     source->ScreenPixels = pixels;
   }
   DibBitmap* from = gUseScreenPixels && source->ScreenPixels ? source->ScreenPixels : source;
+  if (gUseDibCopies && from->Rows.depth == 32) {
+    CopyRowsOfMemory(source, from, rects, shifts, count, target, gdc);
+    return;
+  }
   HDC s = from->Select();
   if (!s) {
     OutputDebugStringA("srcDC is nil");
@@ -88,3 +136,5 @@ void BitmapFactory::CopyRectsToScreen(DibBitmap* source, const ViewRect* rects, 
 }
 
 void UseScreenPixels(bool use) { gUseScreenPixels = use; }
+
+void UseDibCopies(bool use) { gUseDibCopies = use; }

@@ -34,3 +34,9 @@ class ScreenTarget : public DrawTarget {
 // on Windows, whose GDI converts slowly on the way; not in the stand-in,
 // which converts as fast. Tests try both.
 void UseScreenPixels(bool use);
+
+// Whether 32-bit pixels reach the screen with SetDIBitsToDevice straight
+// from their memory instead of BitBlt from the bitmap selected into its
+// context: on Windows, where each GDI call costs far more than its pixels;
+// not in the stand-in, whose BitBlt is as fast. Tests try both.
+void UseDibCopies(bool use);

@@ -5,6 +5,8 @@
 // For the common conversions (monochrome masks onto colour, between 24 and
 // 32 bits) one loop per format pair and operation does both, a word at a
 // time.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -632,10 +634,13 @@ namespace {
 
 StandInBlitWatcher sBlitWatcher = nullptr;
 
-BOOL Blit(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop) {
-  if (!IsLiveDC(dest)) return FALSE;
+// The copy of from (null when the operation reads no source) onto the
+// bitmap of dest, a live context; colours of from become monochrome by
+// sourceBackground, the source context's. The pixels reached are added to
+// reached.
+BOOL Blit(HDC dest, int x, int y, int width, int height, const StandInGdiObject* from,
+          COLORREF sourceBackground, int sx, int sy, DWORD rop, long long& reached) {
   const bool usesSource = rop != BLACKNESS && rop != WHITENESS;
-  if (usesSource && !IsLiveDC(source)) return FALSE;
   const bool mono = dest->bitmap->format == FormatMono;
   Combiner combine;
   switch (rop) {
@@ -657,7 +662,7 @@ BOOL Blit(HDC dest, int x, int y, int width, int height, HDC source, int sx, int
       return FALSE;
   }
   StandInGdiObject* to = dest->bitmap;
-  const StandInGdiObject* from = usesSource ? source->bitmap : nullptr;
+  if (!usesSource) from = nullptr;
   // A context without a bitmap of its own shows nothing and gives nothing.
   if (!IsRealBitmap(to) || (usesSource && !IsRealBitmap(from))) return TRUE;
   if (width <= 0 || height <= 0) return TRUE;
@@ -671,7 +676,7 @@ BOOL Blit(HDC dest, int x, int y, int width, int height, HDC source, int sx, int
     Cut(&fy, &h, &dy, from->height);
   }
   if (w <= 0 || h <= 0) return TRUE;
-  GdiCalls().blitPixels += w * h;
+  reached += w * h;
 
   Conversion c = {};
   c.source = from;
@@ -683,7 +688,7 @@ BOOL Blit(HDC dest, int x, int y, int width, int height, HDC source, int sx, int
     c.fill = rop == WHITENESS ? 0xFFFFFFFFu : 0;
     convert = FillFor(to->format);
   } else {
-    if (from->format != FormatMono && mono) c.key = PixelOf(from, source->background);
+    if (from->format != FormatMono && mono) c.key = PixelOf(from, sourceBackground);
     if (from->format == FormatMono && !mono) {
       c.one = PixelOf(to, dest->background);
       c.zero = PixelOf(to, dest->text);
@@ -707,8 +712,51 @@ BOOL Blit(HDC dest, int x, int y, int width, int height, HDC source, int sx, int
 
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop) {
   GdiCalls().blits++;
-  BOOL done = Blit(dest, x, y, width, height, source, sx, sy, rop);
+  const bool usesSource = rop != BLACKNESS && rop != WHITENESS;
+  const BOOL done = IsLiveDC(dest) && (!usesSource || IsLiveDC(source)) &&
+                    Blit(dest, x, y, width, height, usesSource ? source->bitmap : nullptr,
+                         usesSource ? source->background : 0, sx, sy, rop, GdiCalls().blitPixels);
   if (sBlitWatcher) sBlitWatcher(dest, x, y, width, height);
+  return done;
+}
+
+// The DIB's scan lines are numbered from its bottom row, whichever order it
+// is stored in; bits holds scans start ... start + lines - 1 in the DIB's
+// order (top-down: the highest first), and (sx, sy) is the lower left
+// corner of the source rectangle in the DIB. So the band is a bitmap of
+// those scans, and the copy a SRCCOPY from it, cut to the band as to any
+// source. Served: 32 bits, BI_RGB, DIB_RGB_COLORS, onto a colour bitmap.
+int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int sx, int sy, UINT start,
+                      UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) {
+  GdiCalls().dibCopies++;
+  int done = 0;
+  const BITMAPINFOHEADER* header = info ? &info->bmiHeader : nullptr;
+  if (IsLiveDC(dc) && bits && header && usage == DIB_RGB_COLORS &&
+      header->biSize >= sizeof(BITMAPINFOHEADER) && header->biPlanes == 1 &&
+      header->biBitCount == 32 && header->biCompression == BI_RGB && header->biWidth > 0 &&
+      header->biHeight != 0 && header->biHeight != INT32_MIN && dc->bitmap->format != FormatMono) {
+    const long long scans = header->biHeight < 0 ? -header->biHeight : header->biHeight;
+    const long long band = std::min<long long>(lines, std::max(0LL, scans - start));
+    StandInGdiObject source = {};
+    source.kind = KindBitmap;
+    source.width = header->biWidth;
+    source.height = static_cast<int>(band);
+    source.format = FormatBgrx32;
+    source.stride = 4L * header->biWidth;
+    const bool topDown = header->biHeight < 0;
+    uint8_t* first = static_cast<uint8_t*>(const_cast<void*>(bits));
+    source.top = topDown ? first : first + (band - 1) * source.stride;
+    source.rowStep = topDown ? source.stride : -source.stride;
+    // The rectangle's top row, scan sy + height - 1, is this row of the band.
+    const long long top = start + band - (static_cast<long long>(sy) + height);
+    const long long w = std::min<long long>(width, INT32_MAX);
+    const long long h = std::min<long long>(height, INT32_MAX);
+    if (band > 0 && top >= INT32_MIN && top <= INT32_MAX &&
+        Blit(dc, x, y, static_cast<int>(w), static_cast<int>(h), &source, 0, sx,
+             static_cast<int>(top), SRCCOPY, GdiCalls().dibPixels))
+      done = static_cast<int>(band);
+  }
+  if (sBlitWatcher) sBlitWatcher(dc, x, y, static_cast<int>(width), static_cast<int>(height));
   return done;
 }
 

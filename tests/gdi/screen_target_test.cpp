@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "host/host.h"
 #include "module/engine/records.h"
@@ -167,6 +168,41 @@ TEST_F(Screen, CopiesThroughThirtyTwoBitsLandAsStraightOnes) {
   }
 #ifdef _WIN32
   UseScreenPixels(true);
+#endif
+}
+
+// From the pixels' memory with SetDIBitsToDevice (Windows' way) and with
+// BitBlt from the view's context (the stand-in's), copies land the same:
+// many rectangles in one present, inside the view and cut at its edges, and
+// a copy moved partly past the window.
+TEST_F(Screen, CopiesFromMemoryLandAsFromTheContext) {
+  const ViewRect rects[] = {{3, 5, 35, 35},   {250, 180, 20, 20}, {-7, 100, 30, 9},
+                            {120, -4, 9, 30}, {0, 0, 0, 5},       {60, 150, 128, 42}};
+  std::unique_ptr<ScreenTarget> target(BitmapFactory::NewScreenTarget(control));
+  for (int depth : {24, 16}) {
+    MakeView(depth);
+    UseScreenPixels(true);
+    std::vector<uint32_t> landed[2];
+    for (bool dib : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << depth << " " << dib);
+      UseDibCopies(dib);
+      host::FillOnGraphics(target->Graphics, 0, 0, 320, 240, 0x123456);
+      BitmapFactory::CopyRectsToScreen(view.get(), rects, sizeof rects / sizeof *rects,
+                                       target.get());
+      BitmapFactory::CopyToScreen(view.get(), 10, 10, 40, 30, target.get(), 280, 200);
+      EXPECT_EQ(host::FramebufferPixel(window, 10 + 3, 20 + 5), HostRgb(PatternAt(depth, 3, 5)));
+      EXPECT_EQ(host::FramebufferPixel(window, 319, 239), HostRgb(PatternAt(depth, 39, 29)));
+      for (int y = 0; y < 240; y++) {
+        for (int x = 0; x < 320; x++) landed[dib].push_back(host::FramebufferPixel(window, x, y));
+      }
+    }
+    EXPECT_EQ(landed[0], landed[1]);
+  }
+#ifdef _WIN32
+  UseDibCopies(true);
+#else
+  UseScreenPixels(false);
+  UseDibCopies(false);
 #endif
 }
 

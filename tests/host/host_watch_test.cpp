@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "host/host.h"
@@ -39,7 +40,20 @@ class Watch : public ::testing::Test {
 
   void TearDown() override { host::Reset(); }
 
+  // The contexts of the gadget's graphics and of the picture's; the test
+  // unlocks both graphics objects.
+  void TakeContexts() {
+    graphics = HostFn<QORAGetControlGraphicsFn>("QORAGetControlGraphics")(gadget);
+    windowDC = HostFn<QORAGraphicsDCFn>("QORAGraphicsDC")(graphics);
+    pictureGraphics = HostFn<pluginPictureGraphicsGetterFn>("pluginPictureGraphicsGetter")(picture);
+    pictureDC = HostFn<QORAGraphicsDCFn>("QORAGraphicsDC")(pictureGraphics);
+    ASSERT_NE(windowDC, nullptr);
+    ASSERT_NE(pictureDC, nullptr);
+  }
+
   HostObject window = nullptr, gadget = nullptr, probe = nullptr, picture = nullptr;
+  HostObject graphics = nullptr, pictureGraphics = nullptr;
+  HDC windowDC = nullptr, pictureDC = nullptr;
   std::vector<host::ScriptError> errors;
   std::vector<host::ScreenCopy> copies;
 };
@@ -135,13 +149,7 @@ TEST_F(Watch, FrameWatchersBracketTheNextFrameHandler) {
 }
 
 TEST_F(Watch, CopiesIntoAWindowAreSeenAndNoOthers) {
-  HostObject graphics = HostFn<QORAGetControlGraphicsFn>("QORAGetControlGraphics")(gadget);
-  HDC windowDC = HostFn<QORAGraphicsDCFn>("QORAGraphicsDC")(graphics);
-  HostObject pictureGraphics =
-      HostFn<pluginPictureGraphicsGetterFn>("pluginPictureGraphicsGetter")(picture);
-  HDC pictureDC = HostFn<QORAGraphicsDCFn>("QORAGraphicsDC")(pictureGraphics);
-  ASSERT_NE(windowDC, nullptr);
-  ASSERT_NE(pictureDC, nullptr);
+  ASSERT_NO_FATAL_FAILURE(TakeContexts());
 
   BitBlt(windowDC, 12, 7, 5, 6, pictureDC, 0, 0, SRCCOPY);
   BitBlt(pictureDC, 0, 0, 2, 2, windowDC, 0, 0, SRCCOPY);
@@ -161,6 +169,27 @@ TEST_F(Watch, CopiesIntoAWindowAreSeenAndNoOthers) {
   host::Watch(host::Watchers());
   BitBlt(windowDC, 0, 0, 1, 1, pictureDC, 0, 0, SRCCOPY);
   EXPECT_EQ(copies.size(), 2u);
+  host::Unlock(graphics);
+  host::Unlock(pictureGraphics);
+}
+
+TEST_F(Watch, CopiesFromMemoryIntoAWindowAreSeenAndNoOthers) {
+  ASSERT_NO_FATAL_FAILURE(TakeContexts());
+
+  const uint32_t white[6] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
+  BITMAPINFO info = {};
+  info.bmiHeader = {40, 3, -2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  SetDIBitsToDevice(windowDC, 20, 9, 3, 2, 0, 0, 0, 2, white, &info, DIB_RGB_COLORS);
+  SetDIBitsToDevice(pictureDC, 0, 0, 3, 2, 0, 0, 0, 2, white, &info, DIB_RGB_COLORS);
+  ASSERT_EQ(copies.size(), 1u) << "copies into pictures are not seen";
+  const host::ScreenCopy& c = copies[0];
+  EXPECT_EQ(std::make_tuple(c.window, c.x, c.y, c.width, c.height),
+            std::make_tuple(window, 20, 9, 3, 2));
+  EXPECT_EQ(host::FramebufferPixel(window, 22, 10), 0xFFFFFFu) << "the copy itself was done";
+
+  host::Watch(host::Watchers());
+  SetDIBitsToDevice(windowDC, 0, 0, 3, 2, 0, 0, 0, 2, white, &info, DIB_RGB_COLORS);
+  EXPECT_EQ(copies.size(), 1u);
   host::Unlock(graphics);
   host::Unlock(pictureGraphics);
 }

@@ -2,6 +2,7 @@
 // on Windows GDI alike (under Wine for the win32 build).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -648,6 +649,58 @@ TEST(BitBlt, NeedsASourceForOperationsThatReadOne) {
   EXPECT_TRUE(BitBlt(b.dc, 0, 0, 1, 2, nullptr, 0, 0, WHITENESS));
   EXPECT_EQ(GetPixel(b.dc, 0, 1), kWhite);
   EXPECT_EQ(GetPixel(b.dc, 1, 1), kBlack);
+}
+
+// A 32-bit DIB's scan lines are numbered from its bottom row in either
+// order; the bits hold the band of scans start ... start + lines - 1, top-down
+// from the highest; (sx, sy) is the source rectangle's lower left corner.
+// The rectangle is cut to the band, the DIB's width and the destination.
+TEST(SetDIBitsToDevice, CopiesTheScansOfTheBandBelowTheRectanglesTop) {
+  struct Case {
+    bool topDown;
+    int x, y, w, h, sx, sy;
+    UINT start, lines;
+  };
+  const Case cases[] = {
+      {false, 2, 1, 10, 5, 4, 3, 0, 12},     {true, 2, 1, 10, 5, 4, 3, 0, 12},
+      {false, 2, 1, 10, 5, 4, 3, 2, 6},      {true, 2, 1, 10, 5, 4, 3, 2, 6},
+      {false, 2, 0, 10, 14, 4, 0, 0, 12},    {true, 2, 0, 10, 14, 4, 0, 0, 12},
+      {true, 2, 0, 10, 14, 4, 0, 3, 5},      {false, 2, 0, 10, 14, 4, 0, 3, 5},
+      {true, -3, -2, 30, 20, -1, -4, 0, 12}, {false, 20, 10, 9, 9, 15, 0, 0, 12},
+  };
+  const int kWidth = 20, kScans = 12;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.topDown ? "top-down " : "bottom-up ") << c.x << "," << c.y
+                                    << " " << c.w << "x" << c.h << " from " << c.sx << "," << c.sy
+                                    << " scans " << c.start << "+" << c.lines);
+    const long band = std::min<long>(c.lines, kScans - static_cast<long>(c.start));
+    // Each pixel of the band holds its scan and column.
+    std::vector<uint32_t> bits(kWidth * band);
+    for (long row = 0; row < band; ++row) {
+      const long scan = c.topDown ? c.start + band - 1 - row : c.start + row;
+      for (int col = 0; col < kWidth; ++col) bits[row * kWidth + col] = RGB(col + 1, scan + 1, 7);
+    }
+    BITMAPINFO info = {};
+    info.bmiHeader = {40, kWidth, c.topDown ? -kScans : kScans, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    TestBitmap dest(24, 14, 32);
+    EXPECT_NE(SetDIBitsToDevice(dest.dc, c.x, c.y, c.w, c.h, c.sx, c.sy, c.start, c.lines,
+                                bits.data(), &info, DIB_RGB_COLORS),
+              0);
+    GdiFlush();
+    for (int y = 0; y < 14; ++y) {
+      for (int x = 0; x < 24; ++x) {
+        const int col = c.sx + x - c.x;
+        const long scan = c.sy + (c.y + c.h - 1 - y);
+        const bool copied = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h && col >= 0 &&
+                            col < kWidth && scan >= static_cast<long>(c.start) &&
+                            scan < static_cast<long>(c.start) + band;
+        // The DIB holds blue, green, red from its lowest byte; GetPixel
+        // answers red, green, blue.
+        EXPECT_EQ(GetPixel(dest.dc, x, y), copied ? RGB(7, scan + 1, col + 1) : kBlack)
+            << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST(FillRect, FillsInsideTheRightAndBottomEdges) {

@@ -126,6 +126,30 @@ TEST_F(HooksTest, CountsContextsBlitsAndPixelReads) {
   EXPECT_EQ(after.pixelReads - before.pixelReads, 3);
 }
 
+// Copies from memory are counted apart from BitBlt's, and seen by the blit
+// watcher as the rectangle asked for.
+TEST_F(HooksTest, CountsAndWatchesCopiesFromMemory) {
+  static std::vector<int> seen;
+  seen.clear();
+  StandInWatchBlits([](HDC, int x, int y, int width, int height) {
+    seen.insert(seen.end(), {x, y, width, height});
+  });
+  const StandInGdiCalls before = StandInGdiCallCounts();
+  TestBitmap a(4, 4, 32);
+  const uint32_t pixels[4] = {};
+  BITMAPINFO info = {};
+  info.bmiHeader = {40, 2, 2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  SetDIBitsToDevice(a.dc, 3, 3, 2, 2, 0, 0, 0, 2, pixels, &info, DIB_RGB_COLORS);  // one pixel
+  SetDIBitsToDevice(nullptr, 0, 0, 2, 2, 0, 0, 0, 2, pixels, &info, DIB_RGB_COLORS);
+  StandInWatchBlits(nullptr);
+  const StandInGdiCalls after = StandInGdiCallCounts();
+  EXPECT_EQ(after.dibCopies - before.dibCopies, 2);
+  EXPECT_EQ(after.dibPixels - before.dibPixels, 1);
+  EXPECT_EQ(after.blits - before.blits, 0);
+  EXPECT_EQ(after.blitPixels - before.blitPixels, 0);
+  EXPECT_EQ(seen, (std::vector<int>{3, 3, 2, 2, 0, 0, 2, 2}));
+}
+
 TEST_F(HooksTest, FailsTheNthCallOfAKind) {
   const struct {
     StandInFault kind;
