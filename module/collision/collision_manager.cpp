@@ -165,16 +165,19 @@ inline bool NarrowPixelsMeet(const DibBitmap& bitmapA, const Box& boxA, const Di
   // has no 64-bit shift of its own.
   const __m128i shiftA = _mm_cvtsi32_si128(xA & 31), shiftB = _mm_cvtsi32_si128(xB & 31);
   const int32_t strideA = bitmapA.OpaqueStride, strideB = bitmapB.OpaqueStride;
-  for (int32_t r = bottom - top; r > 0; --r) {
-    const __m128i wordsA =
-        _mm_srl_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowA)), shiftA);
-    const __m128i wordsB =
-        _mm_srl_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowB)), shiftB);
-    if (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_and_si128(wordsA, wordsB))) & keep) {
-      return true;
-    }
-    rowA += strideA;
-    rowB += strideB;
+  auto meet = [&](int32_t r) {
+    const __m128i wordsA = _mm_srl_epi64(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowA + r * strideA)), shiftA);
+    const __m128i wordsB = _mm_srl_epi64(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowB + r * strideB)), shiftB);
+    return (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_and_si128(wordsA, wordsB))) & keep) != 0;
+  };
+  // The middle row first: shapes that meet at all most often meet there,
+  // and one row then decides.
+  const int32_t height = bottom - top;
+  if (meet(height / 2)) return true;
+  for (int32_t r = 0; r < height; ++r) {
+    if (meet(r)) return true;
   }
   return false;
 }
