@@ -26,11 +26,11 @@ class CollisionManager {
   // Eight snapshot slots (8k ... 8k + 7) as the detection last read them:
   // per slot its x and y and its bitmap's width and height, each pair side
   // by side in 16 bits so that the eight boxes are tested at once, the
-  // bitmap itself and the slot's sprite (past the last
-  // slot, the last sprite again). The places hold while no handler has been
-  // called since they were read (readAt); the sizes while each slot holds
-  // the same bitmap, as long as no bitmap has been freed since they were
-  // read (the detection then marks every entry's sizes unread).
+  // bitmap itself and the slot's sprite (past the last slot, the last
+  // sprite again). The places hold while no handler has been called since
+  // they were read (readAt); the sizes while each slot holds the same
+  // bitmap, as long as no bitmap has been freed since they were read (the
+  // detection then marks every entry's sizes unread).
   struct Entry {
     int16_t place[16], extent[16];
     const DibBitmap* bitmap[8];

@@ -406,6 +406,15 @@ bool MarkOrLeave(const ViewAt& at, const SpriteData& sprite, int32_t vx, int32_t
   return false;
 }
 
+// What a drawing leaves in the sprite: where it was drawn, at which size.
+inline void NoteDrawn(SpriteData& sprite, int32_t w, int32_t h) {
+  sprite.LastX = sprite.X;
+  sprite.LastY = sprite.Y;
+  sprite.LastWidth = w;
+  sprite.LastHeight = h;
+  sprite.Changed = 0;
+}
+
 // DrawSprite, its mark made through mark.
 template <class Mark>
 void DrawSpriteWith(const ViewAt& at, SpriteData& sprite, bool erasedToo, Mark mark) {
@@ -435,11 +444,7 @@ void DrawSpriteWith(const ViewAt& at, SpriteData& sprite, bool erasedToo, Mark m
     }
     mark(x, y, static_cast<int16_t>(right - x), static_cast<int16_t>(bottom - y));
   }
-  sprite.LastX = sprite.X;
-  sprite.LastY = sprite.Y;
-  sprite.LastWidth = w;
-  sprite.LastHeight = h;
-  sprite.Changed = 0;
+  NoteDrawn(sprite, w, h);
 }
 
 // The cells of the dirty grid that the current pass over a restored view
@@ -623,11 +628,7 @@ struct InsideDraws {
         noted.NoteSpan(vx >> 7, std::min((vx + w) >> 7, lastColumn), vy >> 7,
                        std::min((vy + h) >> 7, lastRow));
       }
-      sprite.LastX = sprite.X;
-      sprite.LastY = sprite.Y;
-      sprite.LastWidth = w;
-      sprite.LastHeight = h;
-      sprite.Changed = 0;
+      NoteDrawn(sprite, w, h);
       sprite.NeedsErase = 0;
       sprite.NeedsDraw = 0;
       drewInside = true;

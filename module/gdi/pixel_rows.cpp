@@ -361,9 +361,7 @@ const bool gHasAvx2 = [] {
 }();
 
 bool HasAvx2() { return gHasAvx2 && gWideLoopsAllowed; }
-#endif
 
-#if defined(__i386__) || defined(__x86_64__)
 // Stores of pixels under a mask (AVX-512), where the processor has them.
 const bool gHasAvx512 = [] {
   __builtin_cpu_init();
@@ -486,8 +484,6 @@ void CopyRectangle(const PixelRows& source, const PixelRows& destination, const 
   }
 #if defined(__i386__) || defined(__x86_64__)
   if (S == D && bytes == 128 && HasAvx512()) return CopyRows128Avx512(d, dStep, s, sStep, rows);
-#endif
-#if defined(__i386__) || defined(__x86_64__)
   if (S == D && bytes >= 32 && HasAvx2()) return CopyRowsAvx2(d, dStep, s, sStep, bytes, rows);
 #endif
   for (int64_t r = 0; r < rows; ++r, d += dStep, s += sStep) CopyRun<S, D>(d, s, n);

@@ -22,6 +22,13 @@ namespace {
 
 using Cells = std::set<std::pair<int, int>>;  // (column, row)
 
+// Integers from ... to, the same series for the same seed.
+struct Draws {
+  std::mt19937 random;
+  explicit Draws(unsigned seed) : random(seed) {}
+  int operator()(int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); }
+};
+
 // A surface record as initialise leaves it, with sprites appended in
 // priority order and bitmaps that carry only a size.
 struct Scene {
@@ -186,8 +193,7 @@ TEST(MarkForDraw, AMarkedSpriteIsNotFollowedAgain) {
 }
 
 TEST(MarkForDraw, MarksWhatTheRecursiveDefinitionMarks) {
-  std::mt19937 random(12345);
-  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  Draws pick(12345);
   for (int round = 0; round < 200; ++round) {
     Scene scene;
     int n = pick(2, 40);
@@ -215,28 +221,27 @@ TEST(MarkForDraw, MarksWhatTheRecursiveDefinitionMarks) {
 // Positions near 0 and across the 16-bit wraps, and sizes from empty to
 // beyond half the 16-bit range, so that sides wrap and come out inside out.
 struct RandomRects {
-  std::mt19937 random{2024};
-  int Pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); }
+  Draws pick{2024};
   int Coordinate() {
-    switch (Pick(0, 4)) {
+    switch (pick(0, 4)) {
       case 0:
-        return Pick(32700, 32800);
+        return pick(32700, 32800);
       case 1:
-        return Pick(-32800, -32700);
+        return pick(-32800, -32700);
       case 2:
-        return 65536 * Pick(-2, 2) + Pick(-40, 40);
+        return 65536 * pick(-2, 2) + pick(-40, 40);
       default:
-        return Pick(-40, 200);
+        return pick(-40, 200);
     }
   }
   int Size() {
-    switch (Pick(0, 9)) {
+    switch (pick(0, 9)) {
       case 0:
         return 0;
       case 1:
-        return Pick(32000, 70000);
+        return pick(32000, 70000);
       default:
-        return Pick(1, 80);
+        return pick(1, 80);
     }
   }
 };
@@ -245,18 +250,18 @@ TEST(MarkForDrawAll, MarksWhatMarkForDrawOfEachMarks) {
   RandomRects r;
   for (int round = 0; round < 400; ++round) {
     Scene scene;
-    const int n = r.Pick(1, round < 300 ? 40 : 300);
+    const int n = r.pick(1, round < 300 ? 40 : 300);
     std::vector<int> priorities;
-    for (int i = 0; i < n; ++i) priorities.push_back(r.Pick(-3, n / 4));
+    for (int i = 0; i < n; ++i) priorities.push_back(r.pick(-3, n / 4));
     std::sort(priorities.begin(), priorities.end());
     std::vector<SpriteData*> given;
     for (int i = 0; i < n; ++i) {
-      DibBitmap* size = r.Pick(0, 9) == 0 ? nullptr : scene.Size(r.Size(), r.Size());
+      DibBitmap* size = r.pick(0, 9) == 0 ? nullptr : scene.Size(r.Size(), r.Size());
       SpriteData& s = scene.Add(priorities[i], r.Coordinate(), r.Coordinate(), size);
-      s.Visible = r.Pick(0, 4) != 0;
-      s.NeedsDraw = r.Pick(0, 9) == 0;  // marked before: stops chains
+      s.Visible = r.pick(0, 4) != 0;
+      s.NeedsDraw = r.pick(0, 9) == 0;  // marked before: stops chains
       // At times every sprite, or all but one.
-      const bool give = round % 8 == 0 ? true : round % 8 == 1 ? i != n / 2 : r.Pick(0, 3) == 0;
+      const bool give = round % 8 == 0 ? true : round % 8 == 1 ? i != n / 2 : r.pick(0, 3) == 0;
       if (give) given.push_back(&s);
     }
     std::vector<uint8_t> before;
@@ -274,15 +279,15 @@ TEST(FlagDisturbed, FlagsWhatOverlapsAnErasedRectangle) {
   RandomRects r;
   for (int round = 0; round < 300; ++round) {
     Scene scene;
-    const int n = r.Pick(1, round < 200 ? 40 : 300);
+    const int n = r.pick(1, round < 200 ? 40 : 300);
     std::vector<SpriteData*> erasing;
     for (int i = 0; i < n; ++i) {
       SpriteData& s = scene.Add(i, 0, 0, nullptr);
       s.LastX = r.Coordinate(), s.LastY = r.Coordinate();
       s.LastWidth = r.Size(), s.LastHeight = r.Size();
-      s.WasVisible = r.Pick(0, 4) != 0;
-      s.NeedsErase = r.Pick(0, 2) == 0;
-      s.Changed = r.Pick(0, 9) == 0;  // stays set
+      s.WasVisible = r.pick(0, 4) != 0;
+      s.NeedsErase = r.pick(0, 2) == 0;
+      s.Changed = r.pick(0, 9) == 0;  // stays set
       if (s.NeedsErase) erasing.push_back(&s);
     }
     std::vector<int> expected;
@@ -460,8 +465,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(DirtyGrid, EveryMarkedPixelLiesInAPartOfItsCell) {
-  std::mt19937 rng(7);
-  auto any = [&rng](int low, int high) { return std::uniform_int_distribution<>(low, high)(rng); };
+  Draws any(7);
   for (int round = 0; round < 50; round++) {
     Scene scene;
     scene.Grid(3, 2);
@@ -605,10 +609,7 @@ TEST(EraseSprite, NeedsBothBuffers) {
 // view, added up for the sprites with NeedsErase only: rectangles inside,
 // across every edge, outside and empty.
 TEST(ErasuresExceed, CountsThePixelsOfTheViewThatTheErasuresRestore) {
-  std::mt19937 random(29);
-  auto any = [&random](int from, int to) {
-    return std::uniform_int_distribution<int>(from, to)(random);
-  };
+  Draws any(29);
   for (int round = 0; round < 200; ++round) {
     ViewScene scene;  // view x 0 ... 299, y 0 ... 199 at world x 100 ... 399
     int64_t pixels = 0;
@@ -710,10 +711,7 @@ void ExpectSamePass(const ViewScene& pass, const ViewScene& calls, int round, bo
 // DrawSprite of every one to draw would: sprites inside, across the edges
 // and outside the view, with and without bitmaps, over cells marked before.
 TEST(MarkErasedAndDrawAll, MarksWhatMarkErasedThenDrawSpriteMark) {
-  std::mt19937 random(19);
-  auto any = [&random](int from, int to) {
-    return std::uniform_int_distribution<int>(from, to)(random);
-  };
+  Draws any(19);
   for (int round = 0; round < 300; ++round) {
     ViewScene calls, pass;
     for (ViewScene* scene : {&calls, &pass}) MarkDirty(scene->surface, 140, 20, 30, 10);
@@ -759,10 +757,7 @@ TEST_F(MarkErasedAndDrawAll32, DrawsAndMarksWhatTheSingleCallsDo) {
     ASSERT_EQ(pictures.back()->Rows.depth, 32);
     ASSERT_NE(pictures.back()->OpaqueBits, nullptr);
   }
-  std::mt19937 random(23);
-  auto any = [&random](int from, int to) {
-    return std::uniform_int_distribution<int>(from, to)(random);
-  };
+  Draws any(23);
   for (int round = 0; round < 60; ++round) {
     ViewScene calls, pass;
     for (ViewScene* scene : {&calls, &pass}) MarkDirty(scene->surface, 140, 20, 30, 10);
