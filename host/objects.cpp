@@ -16,12 +16,20 @@ namespace host {
 Session gSession;
 ObjectIndex gObjects;
 
-void Retag(Object* object, uint64_t tag) {
-  object->tag = tag;
-  const HostObject handle = object->Handle();
+namespace {
+
+// Where a handle that the index holds lies in it.
+size_t PlaceInIndex(HostObject handle) {
   size_t i = SlotOf(handle);
   while (gObjects.slots[i].handle != handle) i = (i + 1) & gObjects.mask;
-  gObjects.slots[i].tag = tag;
+  return i;
+}
+
+}  // namespace
+
+void Retag(Object* object, uint64_t tag) {
+  object->tag = tag;
+  gObjects.slots[PlaceInIndex(object->Handle())].tag = tag;
   gObjects.changes++;
 }
 
@@ -96,8 +104,7 @@ void AddToIndex(Object* object) {
 // Deletes the object and its slot. The slots after it in its probe run move
 // back where their own hash allows, so that every run stays unbroken.
 void DropFromIndex(HostObject handle) {
-  size_t hole = SlotOf(handle);
-  while (gObjects.slots[hole].handle != handle) hole = (hole + 1) & gObjects.mask;
+  size_t hole = PlaceInIndex(handle);
   delete gObjects.slots[hole].object;
   gObjects.slots[hole] = {};
   gObjects.count--;
